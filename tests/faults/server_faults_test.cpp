@@ -121,9 +121,7 @@ class ServerFaults : public ::testing::Test {
 
 // A 64 KiB delivery built to make cutting quadratic, and a paired peer that streams moves
 // without pause: a fresh pair is still paired and relayed within 100 ms.
-// With linear cutting the fresh pair is served in about 260 ms; waits for a read budget per
-// connection.
-TEST_F(ServerFaults, DISABLED_FreshPairIsServedWithin100msBesideACuttingBombAndAStreamingPeer) {
+TEST_F(ServerFaults, FreshPairIsServedWithin100msBesideACuttingBombAndAStreamingPeer) {
   start();
   if (IsSkipped()) return;
   std::optional<Pair> stream = pair_up();
@@ -187,8 +185,7 @@ TEST_F(ServerFaults, JunkAndResetsFromHundredsOfConnectionsLeaveTheServerServing
 
 // A player that never reads beside a rival that floods it with moves: the server's memory stays
 // within 32 MiB of its start and a fresh pair is served within 100 ms meanwhile.
-// Waits for a read budget per connection.
-TEST_F(ServerFaults, DISABLED_DeafReaderBesideAFloodingRivalLeavesMemoryBoundedAndOthersServed) {
+TEST_F(ServerFaults, DeafReaderBesideAFloodingRivalLeavesMemoryBoundedAndOthersServed) {
   start();
   if (IsSkipped()) return;
   std::optional<Pair> pair = pair_up();
