@@ -50,7 +50,9 @@ std::string BoardClientRun::output() const {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::string BoardClientRun::scratch_file(std::string_view name) const { return (root_ / name).string(); }
+std::string BoardClientRun::scratch_file(std::string_view name) const {
+  return (root_ / name).string();
+}
 
 bool answer_box(const end_to_end::XSession& x, pid_t pid, const std::string& title,
                 std::chrono::milliseconds timeout) {

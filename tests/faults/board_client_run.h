@@ -39,7 +39,9 @@ class BoardClientRun {
   pid_t pid() const { return process_->pid(); }
   bool running() { return process_->running(); }
   // The exit status once the program has ended within `timeout`.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) { return process_->wait_for_exit(timeout); }
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
+    return process_->wait_for_exit(timeout);
+  }
   long memory_kib(std::string_view field) const;  // from /proc/<pid>/status, e.g. "VmHWM"
   std::string output() const;                     // what the program wrote on stdout and stderr
   std::string scratch_file(std::string_view name) const;  // beside the directory, for screenshots

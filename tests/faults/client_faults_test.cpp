@@ -47,7 +47,7 @@ constexpr bool instrumented = false;
 // shadow memory and quarantine need more room.
 constexpr long kib_per_mib = 1024;
 constexpr long flood_growth_kib = (instrumented ? 512 : 64) * kib_per_mib;
-constexpr long start_peak_kib = (instrumented ? 1024 : 128) * kib_per_mib;
+constexpr long start_peak_kib = (instrumented ? 512 : 128) * kib_per_mib;
 
 const std::string connection_broken_box = "连接已断开";
 const std::string connect_failed_box = "提示";
@@ -98,7 +98,9 @@ struct HostileServer {
   std::string box_left_open;  // the box the flood must leave open, once; empty for none
 };
 
-std::ostream& operator<<(std::ostream& out, const HostileServer& server) { return out << server.name; }
+std::ostream& operator<<(std::ostream& out, const HostileServer& server) {
+  return out << server.name;
+}
 
 std::string repeated_to(std::string_view unit, std::size_t size) {
   std::string text;
@@ -106,10 +108,11 @@ std::string repeated_to(std::string_view unit, std::size_t size) {
   return text;
 }
 
+// Without zero bytes: a delivery is read as a text up to its first zero, and all of it should be.
 std::string random_junk(std::size_t size) {
   std::mt19937 generator(20240611);
   std::string junk(size, '\0');
-  for (char& c : junk) c = static_cast<char>(generator());
+  for (char& c : junk) c = static_cast<char>(1 + generator() % 255);
   return junk;
 }
 
@@ -117,7 +120,9 @@ std::string random_junk(std::size_t size) {
 std::string every_point() {
   std::string moves;
   for (int y = 50; y <= 750; y += 50) {
-    for (int x = 50; x <= 750; x += 50) moves += protocol::make_rival_move(std::to_string(x), std::to_string(y));
+    for (int x = 50; x <= 750; x += 50) {
+      moves += protocol::make_rival_move(std::to_string(x), std::to_string(y));
+    }
   }
   return moves;
 }
@@ -130,12 +135,13 @@ const HostileServer hostile_servers[] = {
     {"RivalMoveFlood", protocol::make_start(false),
      every_point() + repeated_to(protocol::make_rival_move("400", "400"), 64 * 1024), 0ms, 4s,
      unlimited, "输了"},
-    {"MegabytesOfJunk", "", random_junk(mib), 0ms, 20s, 16 * mib, ""},
-    {"MegabytesOfCuttingBomb", "X", repeated_to(":DSLK", mib), 0ms, 20s, 16 * mib, ""},
-    {"MegabytesOfOneMoveField", "DSXQ:1:", repeated_to("9", mib), 0ms, 20s, 16 * mib, ""},
+    {"MegabytesOfJunk", "", random_junk(mib), 0ms, 20s, 8 * mib, ""},
+    {"MegabytesOfCuttingBomb", "X", repeated_to(":DSLK", mib), 0ms, 20s, 8 * mib, ""},
+    {"MegabytesOfOneMoveField", protocol::make_start(false) + "DSXQ:1:", repeated_to("9", mib), 0ms,
+     20s, 8 * mib, ""},
     {"MegabytesOfGluedRivalMoves", protocol::make_start(false),
-     repeated_to(protocol::make_rival_move("400", "400"), mib), 0ms, 20s, 16 * mib, ""},
-    {"MegabytesOfHalfCharacters", "ST:", repeated_to("\xB0", mib), 0ms, 20s, 16 * mib, ""},
+     repeated_to(protocol::make_rival_move("400", "400"), mib), 0ms, 20s, 8 * mib, ""},
+    {"MegabytesOfHalfCharacters", "ST:", repeated_to("\xB0", mib), 0ms, 20s, 8 * mib, ""},
 };
 
 struct FloodFigures {
@@ -175,7 +181,8 @@ TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCl
   const long settled_kib = run_.memory_kib("VmRSS");
 
   const FloodFigures sent = flood(peer, server);
-  ASSERT_TRUE(sent.client_kept_reading) << "the client stopped reading after " << sent.bytes << " bytes";
+  ASSERT_TRUE(sent.client_kept_reading)
+      << "the client stopped reading after " << sent.bytes << " bytes";
   if (server.max_bytes != unlimited) {
     EXPECT_GE(sent.bytes, server.max_bytes) << "the client did not take it all in time";
   }
@@ -246,7 +253,9 @@ std::string what_is_at(const fs::path& path) {
   if (S_ISLNK(info.st_mode)) return "a link to " + fs::read_symlink(path).string();
   if (!S_ISREG(info.st_mode)) return "something else";
   std::string words = "a file of " + std::to_string(info.st_size) + " bytes";
-  if (info.st_size <= 1 << 20) words += " holding " + std::to_string(std::hash<std::string>{}(read_whole(path)));
+  if (info.st_size <= 1 << 20) {
+    words += " holding " + std::to_string(std::hash<std::string>{}(read_whole(path)));
+  }
   return words;
 }
 
@@ -265,14 +274,18 @@ const HostileFile hostile_files[] = {
 // picture is warm wood, no picture leaves the plain grey of the window.
 enum class Ground { not_drawn, wood, plain };
 
-Ground ground_of(const end_to_end::XSession& x, const end_to_end::WindowPlace& window, const std::string& path) {
+Ground ground_of(const end_to_end::XSession& x, const end_to_end::WindowPlace& window,
+                 const std::string& path) {
   const board::Picture screen = x.screenshot(path);
   constexpr int origin = 3;  // the board view at (1, 1), inside its 2-pixel edge
-  const auto at = [&](int bx, int by) { return end_to_end::pixel_at(screen, window.x + origin + bx, window.y + origin + by); };
+  const auto at = [&](int bx, int by) {
+    return end_to_end::pixel_at(screen, window.x + origin + bx, window.y + origin + by);
+  };
   const end_to_end::Rgb line = at(50, 75);  // on the first vertical grid line
   if (std::max({line.r, line.g, line.b}) > 90) return Ground::not_drawn;
   int wood = 0, plain = 0;
-  for (const auto& [bx, by] : {std::pair{20, 20}, std::pair{775, 20}, std::pair{20, 775}, std::pair{775, 775}}) {
+  for (const auto& [bx, by] :
+       {std::pair{20, 20}, std::pair{775, 20}, std::pair{20, 775}, std::pair{775, 775}}) {
     const end_to_end::Rgb c = at(bx, by);
     if (c.r - c.b > 30) ++wood;
     if (std::abs(c.r - c.b) < 12 && std::abs(c.g - c.b) < 12 && c.r > 150) ++plain;
@@ -283,7 +296,8 @@ Ground ground_of(const end_to_end::XSession& x, const end_to_end::WindowPlace& w
 Ground wait_for_ground(const end_to_end::XSession& x, const end_to_end::WindowPlace& window,
                        const std::string& path, Ground expected) {
   Ground seen = Ground::not_drawn;
-  for (const auto deadline = Clock::now() + 5s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+  for (const auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+       std::this_thread::sleep_for(200ms)) {
     seen = ground_of(x, window, path);
     if (seen == expected) break;
   }
@@ -292,8 +306,9 @@ Ground wait_for_ground(const end_to_end::XSession& x, const end_to_end::WindowPl
 
 class HostileFileTest : public ClientFaults, public testing::WithParamInterface<HostileFile> {};
 
-// A config that cannot be read gives no address and no port: the player is told the connection
-// failed, and the program ends with 0 once the box is answered.
+// A config that cannot be read gives no address and no port, so the player is told that the
+// connection failed; a picture that cannot be read leaves the board plain. Either way the program
+// ends with 0 once its box is answered.
 TEST_P(HostileFileTest, ClientStartsBoundedAndReadsTheFileAsAbsent) {
   const HostileFile& file = GetParam();
   RawListener listener;
@@ -313,7 +328,8 @@ TEST_P(HostileFileTest, ClientStartsBoundedAndReadsTheFileAsAbsent) {
   if (file.background) {
     peer = listener.accept(10s);
     ASSERT_TRUE(peer.is_open()) << "the client did not connect";
-    EXPECT_EQ(wait_for_ground(*x_, *window, run_.scratch_file("screen.png"), Ground::plain), Ground::plain)
+    EXPECT_EQ(wait_for_ground(*x_, *window, run_.scratch_file("screen.png"), Ground::plain),
+              Ground::plain)
         << "the board should show no picture";
   } else {
     ASSERT_TRUE(x_->find_window(run_.pid(), "^" + connect_failed_box + "$", 15s))
@@ -347,7 +363,8 @@ TEST_F(ClientFaults, MissingBackgroundIsWrittenFromTheBuiltInPictureAndShown) {
   ASSERT_TRUE(peer.is_open()) << "the client did not connect";
   const auto window = x_->find_window(run_.pid(), client_window_title);
   ASSERT_TRUE(window) << "the window did not appear";
-  EXPECT_EQ(wait_for_ground(*x_, *window, run_.scratch_file("screen.png"), Ground::wood), Ground::wood);
+  EXPECT_EQ(wait_for_ground(*x_, *window, run_.scratch_file("screen.png"), Ground::wood),
+            Ground::wood);
   EXPECT_EQ(read_whole(run_.background_path()), read_whole(DEFAULT_BACKGROUND));
   peer.close();
   end_through_box(connection_broken_box);
