@@ -86,7 +86,8 @@ class ClientFaults : public testing::Test {
 
 // ---------------------------------------------------------------------------------------------
 // A hostile server: once the client has connected, it sends `opening`, then `piece` again and
-// again (with `pause` between) until `duration` has passed or `max_bytes` have gone, then closes.
+// again (with `pause` between) until `duration` has passed or `max_bytes` have gone, then closes
+// the connection (or resets it, dropping what the client has not read yet).
 
 struct HostileServer {
   std::string name;
@@ -96,6 +97,7 @@ struct HostileServer {
   std::chrono::milliseconds duration;
   std::size_t max_bytes;
   std::string box_left_open;  // the box the flood must leave open, once; empty for none
+  bool reset = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileServer& server) {
@@ -136,6 +138,7 @@ const HostileServer hostile_servers[] = {
      every_point() + repeated_to(protocol::make_rival_move("400", "400"), 64 * 1024), 0ms, 4s,
      unlimited, "输了"},
     {"MegabytesOfJunk", "", random_junk(mib), 0ms, 20s, 8 * mib, ""},
+    {"MegabytesOfJunkThenAReset", "", random_junk(mib), 0ms, 20s, 8 * mib, "", true},
     {"MegabytesOfCuttingBomb", "X", repeated_to(":DSLK", mib), 0ms, 20s, 8 * mib, ""},
     {"MegabytesOfOneMoveField", protocol::make_start(false) + "DSXQ:1:", repeated_to("9", mib), 0ms,
      20s, 8 * mib, ""},
@@ -187,9 +190,9 @@ TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCl
     EXPECT_GE(sent.bytes, server.max_bytes) << "the client did not take it all in time";
   }
   ASSERT_TRUE(run_.running()) << "the client ended under the flood";
-  peer.close();
+  server.reset ? peer.reset() : peer.close();
 
-  // The box comes once the client has read everything before the close.
+  // After a close, the box comes once the client has read everything before it.
   const auto broken = x_->find_window(run_.pid(), "^" + connection_broken_box + "$", 20s);
   ASSERT_TRUE(broken) << "no box told of the broken connection";
   const long peak_kib = run_.memory_kib("VmHWM");
