@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "board_client_run.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -34,20 +35,11 @@ using test_support::RawListener;
 using test_support::RawSocket;
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool instrumented = true;
-#elif defined(__has_feature)
-constexpr bool instrumented = __has_feature(address_sanitizer);
-#else
-constexpr bool instrumented = false;
-#endif
-
 // Generous bounds, far below what the faults cost before they were mended (a DSLK flood nested
-// boxes up to 416 MB before the stack gave out; a 1 GiB picture file took 2 GB). The sanitizers'
-// shadow memory and quarantine need more room.
+// boxes up to 416 MB before the stack gave out; a 1 GiB picture file took 2 GB).
 constexpr long kib_per_mib = 1024;
-constexpr long flood_growth_kib = (instrumented ? 512 : 64) * kib_per_mib;
-constexpr long start_peak_kib = (instrumented ? 512 : 128) * kib_per_mib;
+constexpr long flood_growth_kib = faults::memory_bound_kib(64 * kib_per_mib);
+constexpr long start_peak_kib = faults::memory_bound_kib(128 * kib_per_mib);
 
 const std::string connection_broken_box = "连接已断开";
 const std::string connect_failed_box = "提示";

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "match_server_process.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -150,7 +152,8 @@ TEST_F(ServerFaults, FreshPairIsServedWithin100msBesideACuttingBombAndAStreaming
   attack.join();
 
   ASSERT_TRUE(served) << "no fresh pair within seconds";
-  EXPECT_LT(served->count(), 100) << "a fresh pair took " << served->count() << " ms";
+  std::cout << "a fresh pair took " << served->count() << " ms\n";
+  EXPECT_LT(served->count(), 100);
   EXPECT_TRUE(server().running());
 }
 
@@ -177,6 +180,7 @@ TEST_F(ServerFaults, JunkAndResetsFromHundredsOfConnectionsLeaveTheServerServing
 
   const std::optional<std::chrono::milliseconds> served = serve_fresh_pair();
   ASSERT_TRUE(served);
+  std::cout << "a fresh pair took " << served->count() << " ms\n";
   EXPECT_LT(served->count(), 100);
   const auto log_size = fs::file_size(server().log_path());
   EXPECT_LT(log_size, connections * junk.size() / 4) << "log bytes for 300 x 64 KiB of junk";
@@ -208,8 +212,10 @@ TEST_F(ServerFaults, DeafReaderBesideAFloodingRivalLeavesMemoryBoundedAndOthersS
   flood.join();
 
   ASSERT_TRUE(served);
+  std::cout << "a fresh pair took " << served->count() << " ms\n";
   EXPECT_LT(served->count(), 100);
-  EXPECT_LT(resident_after - resident_before, 32 * 1024) << "KiB grown in 3 s of flood";
+  EXPECT_LT(resident_after - resident_before, faults::memory_bound_kib(32 * 1024))
+      << "KiB grown in 3 s of flood";
   EXPECT_TRUE(server().running());
 }
 
@@ -256,7 +262,7 @@ TEST_F(ServerFaults, ChurnEndsWithAnEmptyTable) {
     return log.size() >= empty.size() && log.compare(log.size() - empty.size(), empty.size(), empty) == 0 &&
            entries >= 2 * 1000 + 334;
   }, 20s)) << entries << " entries";
-  EXPECT_LT(server().resident_kib() - resident_before, 16 * 1024);
+  EXPECT_LT(server().resident_kib() - resident_before, faults::memory_bound_kib(16 * 1024));
   EXPECT_TRUE(serve_fresh_pair());
 }
 

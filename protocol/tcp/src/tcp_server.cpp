@@ -50,14 +50,15 @@ constexpr int descriptor_reserve = 32;
 constexpr std::chrono::milliseconds accept_pause{100};
 // Deliveries are sized by what they cost to handle. A connection starts at first_delivery; one
 // whose delivery kept the window thread longer than turn_share gets half as much next time, down
-// to min_delivery, and one handled in under a quarter of it gets twice as much, up to
-// max_delivery. So bytes that are expensive to handle (thousands of moves, each relayed and
-// logged) come in small pieces between everybody else's turns, cheap bytes in large deliveries,
-// and an honest message of up to first_delivery bytes arrives whole.
+// to min_delivery, and one whose last cheap_turns deliveries were each handled in under a quarter
+// of it gets twice as much, up to max_delivery. So bytes that are expensive to handle (thousands
+// of moves, each relayed and logged) come in small pieces between everybody else's turns, even
+// when cheap bytes are mixed in; cheap bytes soon come in large deliveries; and an honest message
+// of up to first_delivery bytes arrives whole.
 constexpr Clock::duration turn_share = std::chrono::milliseconds(2);
 constexpr std::size_t first_delivery = 4 * 1024;
 constexpr std::size_t min_delivery = 1024;
-constexpr std::size_t growth = 2;
+constexpr int cheap_turns = 4;
 
 struct Connection {
   Connection(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
@@ -69,6 +70,7 @@ struct Connection {
   SendQueue queue;
   TokenBucket budget;
   std::size_t read_size = first_delivery;
+  int cheap_streak = 0;  // deliveries in a row handled well within turn_share
   bool reading = true;  // false while over its read budget
   std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
@@ -361,8 +363,12 @@ void TcpServer::Impl::after_delivery(std::uint64_t id, std::size_t bytes, Clock:
   const Clock::duration took = now - started;
   if (took > turn_share) {
     connection->read_size = std::max(min_delivery, connection->read_size / 2);
-  } else if (took < turn_share / 4) {
-    connection->read_size = std::min(max_delivery, connection->read_size * growth);
+    connection->cheap_streak = 0;
+  } else if (took >= turn_share / 4) {
+    connection->cheap_streak = 0;
+  } else if (++connection->cheap_streak == cheap_turns) {
+    connection->read_size = std::min(max_delivery, connection->read_size * 2);
+    connection->cheap_streak = 0;
   }
   if (connection->budget.spend(bytes, now)) return;
   connection->reading = false;
