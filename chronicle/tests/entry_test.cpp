@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "entry.h"
+#include <chronicle/entry.h>
 
 namespace {
 

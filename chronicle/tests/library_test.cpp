@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
+#include <chronicle/entry.h>
 #include "temp_dir.h"
 
 namespace {
