@@ -1,5 +1,7 @@
 #include <client/qt/board_view.h>
 
+#include <client/qt/picture_image.h>
+
 #include <board/picture.h>
 
 #include <QCoreApplication>
@@ -21,13 +23,6 @@ const QColor mark_colour(0xd2, 0x2f, 0x27);
 constexpr int last_stone_dot = 5;   // radius of the dot on the latest stone
 constexpr int five_ring = 19;       // radius of the ring round each stone of a winning five
 constexpr int five_ring_width = 3;
-
-QImage to_qimage(const board::Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) return {};
-  return QImage(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
-                QImage::Format_RGBA8888)
-      .copy();
-}
 
 QColor from_rgb(std::int32_t rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);

@@ -2,6 +2,7 @@
 
 #include <client/built_in.h>
 #include <client/qt/board_view.h>
+#include <client/qt/picture_image.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -24,13 +25,7 @@ using protocol::to_gbk;
 
 namespace {
 
-
-QPixmap pixmap_of(const board::Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) return {};
-  const QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
-                     QImage::Format_RGBA8888);
-  return QPixmap::fromImage(image.copy());
-}
+QPixmap pixmap_of(const board::Picture& picture) { return QPixmap::fromImage(to_qimage(picture)); }
 
 // Warm paper beside the wooden board; the message boxes have no owner and keep the stock look.
 constexpr char side_panel_style[] = R"(
