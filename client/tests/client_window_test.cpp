@@ -6,6 +6,7 @@
 
 #include <protocol/gbk_codec.h>
 #include <test_support/client_fakes.h>
+#include <test_support/files.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
 
 namespace client {
 namespace {
@@ -29,26 +27,21 @@ QString ui(std::string_view gbk) { return QString::fromStdString(protocol::gbk_t
 class ClientWindowTest : public testing::WithApplication, public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/client-window-XXXXXX";
-    run_dir_ = mkdtemp(pattern);
-    std::ofstream(run_dir_ / "SConfig.ini", std::ios::binary)
-        << "[SCG]\r\nIP=127.0.0.1\r\nDK=" << server.port() << "\r\n";
+    test_support::write_file(run_dir_ / "SConfig.ini",
+                             "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(server.port()) + "\r\n");
     window = std::make_unique<ClientWindow>(dialogs, program);
     window->show();
-    ASSERT_TRUE(window->start(run_dir_));
+    ASSERT_TRUE(window->start(run_dir_.path()));
     ASSERT_TRUE(server.accept(5s));
   }
-  void TearDown() override {
-    window.reset();
-    fs::remove_all(run_dir_);
-  }
+  void TearDown() override { window.reset(); }
 
   template <typename Widget>
   Widget* control(std::string_view name) {
     return window->findChild<Widget*>(ui(name));
   }
 
-  fs::path run_dir_;
+  test_support::TempDir run_dir_{"client-window"};
   test_support::LoopbackListener server;
   test_support::FakeDialogs dialogs;
   test_support::FakeExit program;

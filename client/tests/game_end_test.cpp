@@ -5,6 +5,7 @@
 #include <client/startup.h>
 #include <client/single_boxes.h>
 #include <client/texts.h>
+#include <test_support/files.h>
 
 #include <functional>
 
@@ -155,16 +156,14 @@ TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
 
 TEST_F(Status, StartupSaysConnectingWhileItWaitsThenAsksForANickname) {
   test_support::RecordingLayer layer;
-  char pattern[] = "/tmp/client-status-XXXXXX";
-  const std::filesystem::path run_dir = mkdtemp(pattern);
+  const test_support::TempDir run_dir("client-status");
   connection.accept_connect = false;
-  run_startup(run_dir, StartupSeams{layer, controls, connection, dialogs, program});
+  run_startup(run_dir.path(), StartupSeams{layer, controls, connection, dialogs, program});
   EXPECT_EQ(controls.status, status::connecting);  // what the failure box stands over
 
   connection.accept_connect = true;
-  run_startup(run_dir, StartupSeams{layer, controls, connection, dialogs, program});
+  run_startup(run_dir.path(), StartupSeams{layer, controls, connection, dialogs, program});
   EXPECT_EQ(controls.status, status::idle);
-  std::filesystem::remove_all(run_dir);
 }
 
 // Boxes that a rival can make the client open again and again while the first is still open.

@@ -1,13 +1,11 @@
 #include "game_world.h"
 
 #include <protocol/gbk_codec.h>
+#include <test_support/files.h>
 #include <test_support/free_port.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <thread>
 
 namespace end_to_end {
@@ -26,14 +24,8 @@ constexpr int change_button_x = 157 + 28, change_button_y = 5 + 16;
 
 const std::string client_title = "^五子棋  ";
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // Stone pixels are sampled off the grid lines, inside the disc: white is bright and neutral,
 // black is dark, the board is warm (much less blue than red).
@@ -48,8 +40,7 @@ int snap(int pixel) { return (pixel + 25) / 50 * 50; }
 }  // namespace
 
 void GameWorld::SetUp() {
-  char pattern[] = "/tmp/five-e2e-XXXXXX";
-  root_ = mkdtemp(pattern);
+  root_ = root_dir_.path().string();
   server_dir_ = root_ + "/server";
   client_dir_ = root_ + "/client";
   fs::create_directories(server_dir_);
@@ -84,7 +75,6 @@ void GameWorld::TearDown() {
   players_.clear();
   server_.reset();
   x_.reset();
-  fs::remove_all(root_);
 }
 
 std::string GameWorld::fresh_screenshot_path() {

@@ -1,6 +1,8 @@
 #pragma once
 // One match server and its clients in temporary run directories on a private X server,
 // driven only as a person would: through windows, clicks and keys.
+#include <test_support/files.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,6 +51,7 @@ class GameWorld : public testing::Test {
 
   bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
 
+  test_support::TempDir root_dir_{"five-e2e"};  // removed after TearDown
   std::unique_ptr<XSession> x_;
   std::string root_, server_dir_, client_dir_, artifacts_dir_;
   int port_ = 0;
