@@ -1,5 +1,3 @@
-#include "qt_application.h"
-
 #include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
 #include <client/texts.h>
@@ -7,6 +5,7 @@
 #include <protocol/gbk_codec.h>
 #include <test_support/client_fakes.h>
 #include <test_support/files.h>
+#include <test_support/widget_application.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +23,7 @@ namespace fs = std::filesystem;
 QString ui(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
 // A client window started against a loopback listener in a temporary run directory.
-class ClientWindowTest : public testing::WithApplication, public ::testing::Test {
+class ClientWindowTest : public test_support::WithApplication, public ::testing::Test {
  protected:
   void SetUp() override {
     test_support::write_file(run_dir_ / "SConfig.ini",
