@@ -5,6 +5,7 @@
 #include <protocol/gbk_codec.h>
 #include <test_support/client_fakes.h>
 #include <test_support/files.h>
+#include <test_support/raw_socket.h>
 #include <test_support/widget_application.h>
 
 #include <QLabel>
@@ -27,11 +28,12 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
  protected:
   void SetUp() override {
     test_support::write_file(run_dir_ / "SConfig.ini",
-                             "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(server.port()) + "\r\n");
+                             "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
     window = std::make_unique<ClientWindow>(dialogs, program);
     window->show();
     ASSERT_TRUE(window->start(run_dir_.path()));
-    ASSERT_TRUE(server.accept(5s));
+    server = listener.accept(5s);
+    ASSERT_TRUE(server.is_open());
   }
   void TearDown() override { window.reset(); }
 
@@ -41,7 +43,8 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
   }
 
   test_support::TempDir run_dir_{"client-window"};
-  test_support::LoopbackListener server;
+  test_support::RawListener listener;
+  test_support::RawSocket server;  // the window's connection, as the server sees it
   test_support::FakeDialogs dialogs;
   test_support::FakeExit program;
   std::unique_ptr<ClientWindow> window;
@@ -83,7 +86,7 @@ TEST_F(ClientWindowTest, ReadySendsTheTrimmedNicknameOnlyWhenThereIsOne) {
   QTest::mouseClick(button, Qt::LeftButton);
 
   // Exactly these bytes: the refused press sent nothing.
-  EXPECT_EQ(server.read_bytes(10, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_exactly(10, 2s), "NC:Tom:OK");
   EXPECT_EQ(button->text(), ui(text::readied));
   EXPECT_FALSE(button->isEnabled());
   EXPECT_FALSE(nickname->isEnabled());
@@ -91,7 +94,7 @@ TEST_F(ClientWindowTest, ReadySendsTheTrimmedNicknameOnlyWhenThereIsOne) {
 }
 
 TEST_F(ClientWindowTest, AStartFromTheServerShowsTheOwnStoneAndABoardClickGoesOut) {
-  ASSERT_TRUE(server.write("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
   auto* own_stone = control<QLabel>(name::own_stone);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !own_stone->pixmap().isNull(); }, 5000));
   EXPECT_EQ(own_stone->pixmap().size(), QSize(42, 42));
@@ -99,7 +102,7 @@ TEST_F(ClientWindowTest, AStartFromTheServerShowsTheOwnStoneAndABoardClickGoesOu
   BoardView* board = control<BoardView>(name::board_view);
   QTest::mouseClick(board, Qt::LeftButton, {}, board->contentsRect().topLeft() + QPoint(163, 241));
 
-  EXPECT_EQ(server.read_bytes(10, 5s), "XQ:163:241");
+  EXPECT_EQ(server.read_exactly(10, 5s), "XQ:163:241");
   EXPECT_EQ(board->stones().tag_at(150, 250), "\xB0\xD7\xC9\xAB");
   EXPECT_EQ(window->state().my_turn, 0);
 }
