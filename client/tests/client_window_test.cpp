@@ -1,3 +1,4 @@
+#include <client/layout.h>
 #include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
 #include <client/texts.h>
@@ -51,17 +52,17 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
 };
 
 TEST_F(ClientWindowTest, TheControlsSitWhereTheLayoutPutsThem) {
-  EXPECT_EQ(window->size(), QSize(963, 830));
+  EXPECT_EQ(window->size(), QSize(layout::window_width, layout::window_height));
   EXPECT_TRUE(window->windowTitle().startsWith(ui(text::game_title) + "  "));
-  const std::pair<std::string_view, QRect> layout[] = {
-      {name::board_view, QRect(1, 1, 800, 800)},     {name::own_stone, QRect(860, 104, 42, 42)},
-      {name::nickname_label, QRect(816, 157, 80, 40)}, {name::nickname_box, QRect(819, 198, 133, 26)},
-      {name::ready_button, QRect(824, 616, 72, 32)},
+  const std::pair<std::string_view, layout::Box> boxes[] = {
+      {name::board_view, layout::board_view},         {name::own_stone, layout::own_stone},
+      {name::nickname_label, layout::nickname_label}, {name::nickname_box, layout::nickname_box},
+      {name::ready_button, layout::ready_button},
   };
-  for (const auto& [name, geometry] : layout) {
+  for (const auto& [name, box] : boxes) {
     auto* widget = control<QWidget>(name);
     ASSERT_NE(widget, nullptr) << protocol::gbk_to_utf8(name);
-    EXPECT_EQ(widget->geometry(), geometry) << protocol::gbk_to_utf8(name);
+    EXPECT_EQ(widget->geometry(), QRect(box.x, box.y, box.width, box.height)) << protocol::gbk_to_utf8(name);
   }
   EXPECT_EQ(control<QLabel>(name::nickname_label)->text(), ui(text::nickname_label));
   EXPECT_EQ(control<QPushButton>(name::ready_button)->text(), ui(text::ready));

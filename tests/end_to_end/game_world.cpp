@@ -1,5 +1,6 @@
 #include "game_world.h"
 
+#include <client/layout.h>
 #include <protocol/gbk_codec.h>
 #include <test_support/files.h>
 #include <test_support/free_port.h>
@@ -14,11 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+namespace layout = client::layout;
+
 // Where controls sit inside each window's client area.
-constexpr int board_origin = 1 + 2;  // board view at (1, 1), then its 2-pixel sunken edge
-constexpr int nickname_box_x = 819 + 66, nickname_box_y = 198 + 13;
-constexpr int ready_button_x = 824 + 36, ready_button_y = 616 + 16;
-constexpr int picture_box_x = 860, picture_box_y = 104;
+constexpr int board_origin = layout::board_view.x + layout::board_edge_width;  // also y
 constexpr int port_box_x = 69 + 40, port_box_y = 5 + 16;
 constexpr int change_button_x = 157 + 28, change_button_y = 5 + 16;
 
@@ -131,14 +131,14 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + nickname_box_x, player.window.y + nickname_box_y);
+  x_->click(player.window.x + layout::nickname_box.centre_x(), player.window.y + layout::nickname_box.centre_y());
   x_->type(nickname);
   press_ready(player);
 }
 
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + ready_button_x, player.window.y + ready_button_y);
+  x_->click(player.window.x + layout::ready_button.centre_x(), player.window.y + layout::ready_button.centre_y());
 }
 
 void GameWorld::click_board(Player& player, int x, int y) {
@@ -171,8 +171,8 @@ bool GameWorld::stone_in_picture_box(Player& player, Point colour) {
   x_->bring_to_front(player.window.id);
   return wait_until([&] {
     const board::Picture screen = x_->screenshot(fresh_screenshot_path());
-    return classify(pixel_at(screen, player.window.x + picture_box_x + 21 + 5,
-                             player.window.y + picture_box_y + 21 + 5)) == colour;
+    return classify(pixel_at(screen, player.window.x + layout::own_stone.centre_x() + 5,
+                             player.window.y + layout::own_stone.centre_y() + 5)) == colour;
   });
 }
 

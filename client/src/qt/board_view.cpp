@@ -1,5 +1,6 @@
 #include <client/qt/board_view.h>
 
+#include <client/layout.h>
 #include <client/qt/picture_image.h>
 
 #include <board/picture.h>
@@ -16,8 +17,6 @@ namespace client {
 
 namespace {
 
-constexpr int board_size = 800;
-constexpr int edge_width = 2;
 // Both marks are red: it reads on white and black stones alike and on the wood.
 const QColor mark_colour(0xd2, 0x2f, 0x27);
 constexpr int last_stone_dot = 5;   // radius of the dot on the latest stone
@@ -32,8 +31,8 @@ QColor from_rgb(std::int32_t rgb) {
 
 BoardView::BoardView(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  setLineWidth(edge_width);
-  resize(board_size, board_size);
+  setLineWidth(layout::board_edge_width);
+  resize(layout::board_view.width, layout::board_view.height);
   back_color_ = palette().color(QPalette::Button);
   // The marks follow the stones: the previous latest stone loses its dot, so the whole area
   // is repainted; a cleared board loses the winning five.
