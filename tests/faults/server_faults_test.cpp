@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "match_server_process.h"
+#include "faults.h"
 
 namespace {
 
