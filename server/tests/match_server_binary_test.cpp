@@ -79,7 +79,7 @@ std::string online(int n) {
 class MatchServerBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!port_is_free(server_port)) GTEST_SKIP() << "port 19730 is taken; the shipped server needs it";
+    if (!port_is_free(server_port)) GTEST_SKIP() << "port " << server_port << " is taken; the shipped server needs it";
     test_support::ServerOptions options;
     options.with_library = ships_library();
     server_.emplace(options);
