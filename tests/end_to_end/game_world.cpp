@@ -136,6 +136,16 @@ void GameWorld::get_ready(Player& player, const std::string& nickname) {
   press_ready(player);
 }
 
+void GameWorld::pair_players(Player& white, const std::string& white_name, Player& black,
+                             const std::string& black_name) {
+  const std::string white_ready = "收到的数据：NC:" + white_name + ":OK";
+  const int readied = log_count(white_ready), games = log_count("   VS   ");
+  get_ready(white, white_name);
+  ASSERT_TRUE(wait_for_log(white_ready, readied + 1)) << white_name << " did not get ready";
+  get_ready(black, black_name);
+  ASSERT_TRUE(wait_for_log("   VS   ", games + 1)) << white_name << " and " << black_name << " were not paired";
+}
+
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
   x_->click(player.window.x + layout::ready_button.centre_x(), player.window.y + layout::ready_button.centre_y());
