@@ -63,12 +63,7 @@ TEST_F(GameEnd, SixInARowOrAFiveOfMyColourIsNoLoss) {
 
 TEST_F(GameEnd, TheRivalsTwoHundredAndTwentyFifthStoneIsADrawAndSendsNothing) {
   start_as(gbk::white);
-  for (int y = 50; y <= 750; y += 50) {
-    for (int x = 50; x <= 750; x += 50) {
-      if (x == 750 && y == 750) continue;
-      stones.add_stone(((x + y) / 50) % 4 < 2 ? gbk::white : gbk::black, x, y);
-    }
-  }
+  fill_all_but_the_last_point();
   dialogs.answers = {true};
 
   deliver(relayed(750, 750));
