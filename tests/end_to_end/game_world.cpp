@@ -4,6 +4,7 @@
 #include <protocol/gbk_codec.h>
 #include <test_support/files.h>
 #include <test_support/free_port.h>
+#include <test_support/wait.h>
 
 #include <filesystem>
 #include <iostream>
@@ -82,12 +83,7 @@ std::string GameWorld::fresh_screenshot_path() {
 }
 
 bool GameWorld::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
+  return test_support::wait_for(condition, timeout, 100ms);  // a screenshot or a search per try
 }
 
 void GameWorld::start_server() {

@@ -9,20 +9,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 namespace test_support {
 
 namespace fs = std::filesystem;
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return done();
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 MatchServerProcess::MatchServerProcess(const ServerOptions& options) {
   fs::create_directory(directory_);

@@ -2,6 +2,7 @@
 // The built match_server, run headless from a temporary directory of its own, for tests that
 // play or attack it from loopback. It listens on the port it ships with.
 #include <test_support/files.h>
+#include <test_support/wait.h>
 
 #include <protocol/tcp_server.h>
 
@@ -17,12 +18,7 @@
 
 namespace test_support {
 
-using namespace std::chrono_literals;
-
 inline constexpr std::uint16_t server_port = protocol::TcpServer::default_port;
-
-// Asks `done` again and again until it answers true or `timeout` has passed; returns the last answer.
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
 
 struct ServerOptions {
   bool with_library = true;          // libChronicle.so beside the program
