@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "board_client_run.h"
-#include "process_memory.h"
+#include <test_support/process_memory.h>
 
 namespace {
 
@@ -38,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 // Generous bounds, far below what the faults cost before they were mended (a DSLK flood nested
 // boxes up to 416 MB before the stack gave out; a 1 GiB picture file took 2 GB).
 constexpr long kib_per_mib = 1024;
-constexpr long flood_growth_kib = faults::memory_bound_kib(64 * kib_per_mib);
-constexpr long start_peak_kib = faults::memory_bound_kib(128 * kib_per_mib);
+constexpr long flood_growth_kib = test_support::memory_bound_kib(64 * kib_per_mib);
+constexpr long start_peak_kib = test_support::memory_bound_kib(128 * kib_per_mib);
 
 const std::string connection_broken_box = "连接已断开";
 const std::string connect_failed_box = "提示";
