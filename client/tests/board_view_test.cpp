@@ -86,13 +86,13 @@ TEST_F(BoardViewTest, TheOtherDrawModesPlaceThePictureAtItsOwnSize) {
     QPoint red_at, blue_at, back_at;
   };
   const Case cases[] = {
-      {BoardView::own_size, {10, 10}, {90, 40}, {150, 10}},
-      {BoardView::centred, {360, 380}, {440, 410}, {10, 10}},
-      {BoardView::tiled, {110, 60}, {790, 790}, {-1, -1}},
+      {BoardView::PicDrawMode::own_size, {10, 10}, {90, 40}, {150, 10}},
+      {BoardView::PicDrawMode::centred, {360, 380}, {440, 410}, {10, 10}},
+      {BoardView::PicDrawMode::tiled, {110, 60}, {790, 790}, {-1, -1}},
   };
   view.set_background_picture(png_of(two_halves(100, 50)));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     view.set_back_color(Qt::green);
     view.set_pic_draw_mode(c.mode);
     EXPECT_EQ(view.layer().pixel(c.red_at), red);

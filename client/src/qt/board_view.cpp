@@ -77,17 +77,17 @@ void BoardView::rebuild_layer() {
 void BoardView::paint_picture(QPainter& painter) {
   const QRect area = layer_.rect();
   switch (pic_draw_mode_) {
-    case own_size:
+    case PicDrawMode::own_size:
       painter.drawImage(QPoint(0, 0), picture_);
       break;
-    case stretched:
+    case PicDrawMode::stretched:
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(area, picture_);
       break;
-    case centred:
+    case PicDrawMode::centred:
       painter.drawImage(area.center() - picture_.rect().center(), picture_);
       break;
-    case tiled:
+    case PicDrawMode::tiled:
       painter.drawTiledPixmap(area, QPixmap::fromImage(picture_));
       break;
   }

@@ -21,7 +21,7 @@ class BoardView : public QFrame, public BoardLayer {
 
  public:
   // How the background picture covers the drawing area.
-  enum PicDrawMode { own_size = 0, stretched = 1, centred = 2, tiled = 3 };
+  enum class PicDrawMode { own_size, stretched, centred, tiled };
 
   explicit BoardView(QWidget* parent = nullptr);
 
@@ -65,7 +65,7 @@ class BoardView : public QFrame, public BoardLayer {
   QImage layer_;
   QImage picture_;  // null when there is none
   QColor back_color_;
-  PicDrawMode pic_draw_mode_ = stretched;
+  PicDrawMode pic_draw_mode_ = PicDrawMode::stretched;
   std::vector<QPoint> winning_five_;
   bool swallow_release_ = false;  // the release that ends a double-click
   std::int32_t pen_width_ = 0;
