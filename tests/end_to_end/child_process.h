@@ -1,9 +1,9 @@
 #pragma once
 // A program started by the suite, ended by the suite: killed on destruction if still running.
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace end_to_end {

@@ -61,13 +61,15 @@ XSession::~XSession() = default;
 std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& title_regex,
                                                  std::chrono::milliseconds timeout) const {
   std::optional<WindowPlace> place;
-  test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); }, timeout, 100ms);
+  test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); },
+                         timeout, 100ms);
   return place;
 }
 
-std::optional<WindowPlace> XSession::visible_window(pid_t pid, const std::string& title_regex) const {
-  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name " +
-                                 shell_quote(title_regex)));
+std::optional<WindowPlace> XSession::visible_window(pid_t pid,
+                                                    const std::string& title_regex) const {
+  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) +
+                                 " --name " + shell_quote(title_regex)));
   unsigned long id = 0;
   if (!(ids >> id)) return std::nullopt;
   WindowPlace place{id};
@@ -91,7 +93,8 @@ bool XSession::has_window(pid_t pid, const std::string& title_regex) const {
 }
 
 std::vector<std::string> XSession::window_titles(pid_t pid) const {
-  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name ''"));
+  std::istringstream ids(
+      xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name ''"));
   std::vector<std::string> titles;
   for (unsigned long id = 0; ids >> id;) titles.push_back(title_of(id));
   return titles;
@@ -118,7 +121,9 @@ void XSession::bring_to_front(unsigned long window) const {
   focus(window);
 }
 
-void XSession::type(const std::string& text) const { xdotool("type --delay 40 " + shell_quote(text)); }
+void XSession::type(const std::string& text) const {
+  xdotool("type --delay 40 " + shell_quote(text));
+}
 
 void XSession::key(const std::string& name) const { xdotool("key " + shell_quote(name)); }
 
@@ -142,8 +147,8 @@ board::Picture XSession::screenshot(const std::string& path) const {
   run_command("import -display " + display_ + " -window root " + shell_quote(path) + " 2>/dev/null",
               &code);
   const std::string bytes = test_support::read_file(path);
-  auto picture = board::decode_png(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  auto picture =
+      board::decode_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   if (code != 0 || !picture) throw std::runtime_error("no screenshot at " + path);
   return *picture;
 }

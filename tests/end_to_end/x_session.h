@@ -35,7 +35,8 @@ class XSession {
 
   const std::string& display() const { return display_; }
 
-  // A visible window of `pid` whose title matches the extended regular expression, within `timeout`.
+  // A visible window of `pid` whose title matches the extended regular expression, within
+  // `timeout`.
   std::optional<WindowPlace> find_window(pid_t pid, const std::string& title_regex,
                                          std::chrono::milliseconds timeout = 10s) const;
   bool has_window(pid_t pid, const std::string& title_regex) const;
