@@ -65,6 +65,11 @@ void ChildProcess::kill_now() {
   }
 }
 
+void ChildProcess::stop(std::chrono::milliseconds grace) {
+  if (pid_ > 0 && !status_) ::kill(pid_, SIGTERM);
+  if (!wait_for_exit(grace)) kill_now();
+}
+
 std::string run_command(const std::string& command, int* exit_code) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");

@@ -28,9 +28,37 @@ std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
+namespace {
+
+// True once a client can open the display.
+bool accepts_clients(const std::string& display) {
+  return test_support::wait_for(
+      [&] {
+        Display* connection = XOpenDisplay(display.c_str());
+        if (connection) XCloseDisplay(connection);
+        return connection != nullptr;
+      },
+      2s, 50ms);
+}
+
+}  // namespace
+
 XSession::XSession() {
   // Xvfb picks a free display itself and tells which through descriptor 3, so two suites
-  // running side by side never share one.
+  // running side by side never share one. A display left behind by a killed server can still
+  // trip a new one, so the display must also take a client before it is used.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (start_server() && accepts_clients(display_)) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      return;
+    }
+    server_.reset();
+  }
+  throw std::runtime_error("no X display could be started");
+}
+
+bool XSession::start_server() {
   char pattern[] = "/tmp/five-xvfb-XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) throw std::runtime_error("no file for the display number");
@@ -46,17 +74,18 @@ XSession::XSession() {
     if (std::getline(file, number) && !number.empty() && file.good()) {
       ::unlink(number_file.c_str());
       display_ = ":" + number;
-      setenv("DISPLAY", display_.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      return;
+      return true;
     }
     std::this_thread::sleep_for(100ms);
   }
   ::unlink(number_file.c_str());
-  throw std::runtime_error("no X display could be started");
+  return false;
 }
 
-XSession::~XSession() = default;
+// Ended with SIGTERM, Xvfb removes its lock and socket, which a killed one leaves behind.
+XSession::~XSession() {
+  if (server_) server_->stop(2s);
+}
 
 std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& title_regex,
                                                  std::chrono::milliseconds timeout) const {

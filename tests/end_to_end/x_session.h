@@ -61,6 +61,7 @@ class XSession {
  private:
   // One search, without waiting.
   std::optional<WindowPlace> visible_window(pid_t pid, const std::string& title_regex) const;
+  bool start_server();  // false when Xvfb named no display
 
   std::string display_;
   std::unique_ptr<ChildProcess> server_;
