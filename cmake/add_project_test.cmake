@@ -4,7 +4,7 @@ include(GoogleTest)
 #                  [LOCK <resource>] [SERIAL])
 # One GoogleTest program, linked against the very libraries that ship. Its main is GoogleTest's
 # unless MAIN names the target that brings one. Programs that name the same LOCK never run at the
-# same time (e.g. those that start the server on its fixed port). The tests of a SERIAL program run
+# same time (those that start the server on its fixed port or an X server share one). The tests of a SERIAL program run
 # with nothing else beside them: they time a server under attack, and other tests' load on this
 # small machine would be measured with it.
 function(add_project_test name)
