@@ -2,6 +2,7 @@
 
 #include <protocol/qt_text.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace server {
@@ -21,14 +22,14 @@ constexpr std::string_view column_titles[column_count] = {
 }  // namespace
 
 ConnectionTableModel::ConnectionTableModel(ConnectionTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table) {
+    : QAbstractTableModel(parent), table_(table), shown_rows_(table.row_count()) {
   table_.set_observer(this);
 }
 
 ConnectionTableModel::~ConnectionTableModel() { table_.set_observer(nullptr); }
 
 int ConnectionTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table_.row_count();
+  return parent.isValid() ? 0 : shown_rows_;
 }
 
 int ConnectionTableModel::columnCount(const QModelIndex& parent) const {
@@ -46,14 +47,52 @@ QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientati
   return from_gbk(column_titles[section]);
 }
 
-void ConnectionTableModel::before_insert(int row) { beginInsertRows({}, row, row); }
-void ConnectionTableModel::after_insert() { endInsertRows(); }
-void ConnectionTableModel::before_remove(int row) { beginRemoveRows({}, row, row); }
-void ConnectionTableModel::after_remove() { endRemoveRows(); }
+// Rows are only appended at the end, so an insertion moves no row the views know.
+void ConnectionTableModel::before_insert(int) {}
+void ConnectionTableModel::after_insert() { mark_stale(); }
 
-void ConnectionTableModel::cell_changed(int row, int column) {
-  const QModelIndex changed = index(row, column);
-  emit dataChanged(changed, changed, {Qt::DisplayRole});
+void ConnectionTableModel::before_remove(int) { rows_removed_ = true; }
+void ConnectionTableModel::after_remove() { mark_stale(); }
+
+void ConnectionTableModel::cell_changed(int row, int) {
+  if (first_changed_ > last_changed_) {
+    first_changed_ = last_changed_ = row;
+  } else {
+    first_changed_ = std::min(first_changed_, row);
+    last_changed_ = std::max(last_changed_, row);
+  }
+  mark_stale();
+}
+
+void ConnectionTableModel::mark_stale() {
+  if (catching_up_) return;
+  catching_up_ = true;
+  // Queued: runs once the handlers of this turn are done, before the next wait for events.
+  QMetaObject::invokeMethod(this, &ConnectionTableModel::catch_up, Qt::QueuedConnection);
+}
+
+void ConnectionTableModel::catch_up() {
+  catching_up_ = false;
+  const int rows = table_.row_count();
+  if (rows_removed_) {
+    // Rows left from the middle: the positions the views hold are no longer worth keeping.
+    beginResetModel();
+    shown_rows_ = rows;
+    rows_removed_ = false;
+    endResetModel();
+  } else {
+    const int last_known = std::min(last_changed_, shown_rows_ - 1);
+    if (first_changed_ <= last_known) {
+      emit dataChanged(index(first_changed_, 0), index(last_known, column_count - 1), {Qt::DisplayRole});
+    }
+    if (rows > shown_rows_) {
+      beginInsertRows({}, shown_rows_, rows - 1);
+      shown_rows_ = rows;
+      endInsertRows();
+    }
+  }
+  first_changed_ = 0;
+  last_changed_ = -1;
 }
 
 }  // namespace server

@@ -35,7 +35,8 @@ ServerWindow::ServerWindow(LogSink& log, std::int32_t port, QWidget* parent)
   tcp_server_->setObjectName(QStringLiteral("服务器1"));
   create_controls();
   connect_events();
-  show_online_count(logic_.online_count_text());
+  online_count_ = logic_.online_count_text();
+  set_online_label();
 }
 
 ServerWindow::~ServerWindow() = default;
@@ -92,6 +93,16 @@ void ServerWindow::send(std::string_view client_id, std::string_view text) {
 
 void ServerWindow::set_port(std::int32_t port) { tcp_server_->set_port(port); }
 
-void ServerWindow::show_online_count(std::string_view text) { online_label_->setText(from_gbk(text)); }
+void ServerWindow::show_online_count(std::string_view text) {
+  online_count_ = text;
+  if (online_label_stale_) return;
+  online_label_stale_ = true;
+  QMetaObject::invokeMethod(this, &ServerWindow::set_online_label, Qt::QueuedConnection);
+}
+
+void ServerWindow::set_online_label() {
+  online_label_stale_ = false;
+  online_label_->setText(from_gbk(online_count_));
+}
 
 }  // namespace server

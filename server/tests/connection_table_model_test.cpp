@@ -2,19 +2,62 @@
 
 #include <protocol/gbk_codec.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "widget_application.h"
+
 namespace {
 
+using server::Column;
 using server::ConnectionTable;
 using server::ConnectionTableModel;
 
 QString utf8(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
-TEST(ConnectionTableModel, ShowsTheFourTitledColumns) {
+// One turn of the event loop: whatever the burst queued runs, nothing else is waited for.
+void one_turn() { QCoreApplication::processEvents(); }
+
+std::string id_of(int i) { return "127.0.0.1:" + std::to_string(10000 + i); }
+
+QString shown(const ConnectionTableModel& model, int row, Column column) {
+  return model.data(model.index(row, static_cast<int>(column))).toString();
+}
+
+// Every row and text the views can see equals the table's.
+void expect_current(const ConnectionTableModel& model, const ConnectionTable& table) {
+  ASSERT_EQ(model.rowCount(), table.row_count());
+  for (int row = 0; row < table.row_count(); ++row) {
+    for (int column = 0; column < server::column_count; ++column) {
+      ASSERT_EQ(shown(model, row, static_cast<Column>(column)), utf8(table.cell(row, static_cast<Column>(column))))
+          << row << "," << column;
+    }
+  }
+}
+
+class ConnectionTableModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server_test::ensure_widgets(); }
+
+  void fill(int rows) {
+    for (int i = 0; i < rows; ++i) table.append_row(id_of(i));
+    one_turn();
+  }
+
   ConnectionTable table;
-  ConnectionTableModel model(table);
+  ConnectionTableModel model{table};
+  QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
+  QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
+  QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
+  QSignalSpy reset{&model, &QAbstractItemModel::modelReset};
+
+  int updates() const { return inserted.count() + removed.count() + changed.count() + reset.count(); }
+};
+
+TEST_F(ConnectionTableModelTest, ShowsTheFourTitledColumns) {
   ASSERT_EQ(model.columnCount(), 4);
   const char* titles[] = {"\xBF\xCD\xBB\xA7IP", "\xD7\xB4\xCC\xAC", "\xEA\xC7\xB3\xC6", "\xB6\xD4\xCA\xD6IP"};  // 客户IP 状态 昵称 对手IP
   for (int column = 0; column < 4; ++column) {
@@ -25,35 +68,70 @@ TEST(ConnectionTableModel, ShowsTheFourTitledColumns) {
             (std::vector<int>{120, 50, 80, 120}));
 }
 
-TEST(ConnectionTableModel, FollowsTheTableRowForRowWithDecodedTexts) {
-  ConnectionTable table;
-  ConnectionTableModel model(table);
-  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+TEST_F(ConnectionTableModelTest, ABurstOfArrivalsIsOneInsertionOnTheNextTurn) {
+  for (int i = 0; i < 1000; ++i) {
+    table.append_row(id_of(i));
+    table.set_cell(i, Column::nickname, "\xBC\xD7");  // 甲
+    table.set_cell(i, Column::status, "OK");
+  }
+  EXPECT_EQ(updates(), 0) << "nothing reaches the views during the burst";
+  EXPECT_EQ(model.rowCount(), 0);
 
-  table.append_row("a:1");
-  table.append_row("b:2");
-  table.set_cell(1, server::Column::nickname, "\xBC\xD7");  // 甲
-  ASSERT_EQ(inserted.count(), 2);
-  EXPECT_EQ(inserted.at(1).at(1).toInt(), 1);
+  one_turn();
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+  EXPECT_EQ(inserted.at(0).at(2).toInt(), 999);
+  EXPECT_EQ(updates(), 1);
+  expect_current(model, table);
+}
+
+TEST_F(ConnectionTableModelTest, ABurstOfChangedTextsIsOneChangeSpanningThem) {
+  fill(1000);
+  const int before = updates();
+  table.set_cell(500, Column::status, "OK");
+  table.set_cell(10, Column::nickname, "\xBC\xD7");  // 甲
+  table.set_rival(700, 10);
+  one_turn();
   ASSERT_EQ(changed.count(), 1);
-  EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>(), model.index(1, static_cast<int>(server::Column::nickname)));
-  EXPECT_EQ(model.data(model.index(1, static_cast<int>(server::Column::nickname))).toString(), utf8("\xBC\xD7"));
+  EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>(), model.index(10, 0));
+  EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>(), model.index(700, server::column_count - 1));
+  EXPECT_EQ(updates(), before + 1);
+  expect_current(model, table);
+}
 
-  table.remove_row(0);
-  ASSERT_EQ(removed.count(), 1);
-  EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
-  ASSERT_EQ(model.rowCount(), 1);
-  EXPECT_EQ(model.data(model.index(0, static_cast<int>(server::Column::client_ip))).toString(), QStringLiteral("b:2"));
-  EXPECT_EQ(model.data(model.index(0, static_cast<int>(server::Column::rival_ip))).toString(), QString());
+TEST_F(ConnectionTableModelTest, ABurstOfDeparturesIsOneResetOnTheNextTurn) {
+  fill(1000);
+  const int before = updates();
+  for (int i = 0; i < 900; ++i) table.remove_row(table.find_row(id_of(i * 10 / 9)));
+  table.append_row("late:1");  // an arrival inside the burst is shown with it
+  EXPECT_EQ(updates(), before);
+  EXPECT_EQ(model.rowCount(), 1000) << "the views keep the rows they were told of until the update";
+
+  one_turn();
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_EQ(updates(), before + 1);
+  expect_current(model, table);
+}
+
+TEST_F(ConnectionTableModelTest, ATurnWithoutChangesUpdatesNothing) {
+  fill(3);
+  const int before = updates();
+  one_turn();
+  table.remove_row(7);  // no such row: no change
+  one_turn();
+  EXPECT_EQ(updates(), before);
 }
 
 TEST(ConnectionTableModel, TableOutlivingTheModelStopsTellingIt) {
+  server_test::ensure_widgets();
   ConnectionTable table;
-  { ConnectionTableModel model(table); }
-  table.append_row("a:1");  // would reach a destroyed model if it were still observing
-  EXPECT_EQ(table.row_count(), 1);
+  {
+    ConnectionTableModel model(table);
+    table.append_row("a:1");  // queues an update for a model about to go
+  }
+  one_turn();
+  table.append_row("b:2");  // would reach a destroyed model if it were still observing
+  EXPECT_EQ(table.row_count(), 2);
 }
 
 }  // namespace

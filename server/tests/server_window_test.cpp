@@ -14,28 +14,26 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "rules_recorder.h"
+#include "widget_application.h"
 
 namespace {
 
 using test_support::RawSocket;
 using test_support::wait_until;
+using namespace std::chrono_literals;
 
 QString utf8(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
-void ensure_widgets() {
-  if (QApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "server_window_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
+using server_test::ensure_widgets;
 
 const std::string port_changed = "\xB8\xC4\xB1\xE4\xB6\xCB\xBF\xDA\xA3\xBA";  // 改变端口：
 const std::string online_count = "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
@@ -107,6 +105,7 @@ TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
   ASSERT_TRUE(second.connect(port));
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 2; }));
+  QCoreApplication::processEvents();  // the window catches up on the turn after the arrival
   const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
   EXPECT_EQ(model->rowCount(), 2);
   EXPECT_EQ(model->data(model->index(1, 0)).toString(),
@@ -115,7 +114,48 @@ TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
 
   first.close();
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "1 \xC8\xCB"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
+  constexpr int players = 60;
+  std::vector<std::unique_ptr<RawSocket>> clients;
+  for (int i = 0; i < players; ++i) {
+    clients.push_back(std::make_unique<RawSocket>());
+    ASSERT_TRUE(clients.back()->connect(port));
+  }
+  auto* label = control<QLabel>("标签_在线人数");
+  const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
+  const QString all_online = utf8(online_count + std::to_string(players) + " \xC8\xCB");
+  window->show();
+  ASSERT_TRUE(wait_until([&] { return label->text() == all_online && model->rowCount() == players; }));
+  test_support::run_for(100ms);  // the window's first paints are done
+
+  QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+  QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+  PaintCounter label_paints(label);
+  for (auto& client : clients) client->close();  // all gone before the server's next turn
+  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
+  QCoreApplication::processEvents();  // the turn after the burst brings the window up to date
+  EXPECT_EQ(label->text(), utf8(online_count + "0 \xC8\xCB"));
+  EXPECT_EQ(model->rowCount(), 0);
+  test_support::run_for(100ms);
+  EXPECT_EQ(resets.count() + removals.count(), 1);
+  EXPECT_EQ(label_paints.paints, 1);
 }
 
 TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {
