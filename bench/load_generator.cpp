@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     std::printf("join_ms=%.0f lost=%zu rss_mib=%.1f", generator.join_ms(), generator.lost(),
                 resident_mib(pid));
     if (mode == "depart") {
-      measure_single_departures(generator, pid, std::min(count, 21));
+      measure_single_departures(generator, pid, std::clamp(count / 10, 1, 21));
       generator.close_all();
       watch_departure(pid, Clock::now());
     }
