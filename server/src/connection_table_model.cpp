@@ -23,6 +23,9 @@ constexpr std::string_view column_titles[column_count] = {
 
 ConnectionTableModel::ConnectionTableModel(ConnectionTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table), shown_rows_(table.row_count()) {
+  catch_up_timer_.setSingleShot(true);
+  catch_up_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&catch_up_timer_, &QTimer::timeout, this, &ConnectionTableModel::catch_up);
   table_.set_observer(this);
 }
 
@@ -64,15 +67,14 @@ void ConnectionTableModel::cell_changed(int row, int) {
   mark_stale();
 }
 
+// A zero wait runs the update once the handlers of this turn are done.
 void ConnectionTableModel::mark_stale() {
-  if (catching_up_) return;
-  catching_up_ = true;
-  // Queued: runs once the handlers of this turn are done, before the next wait for events.
-  QMetaObject::invokeMethod(this, &ConnectionTableModel::catch_up, Qt::QueuedConnection);
+  if (catch_up_timer_.isActive()) return;
+  const std::chrono::milliseconds since_last{since_catch_up_.isValid() ? since_catch_up_.elapsed() : frame.count()};
+  catch_up_timer_.start(std::max(std::chrono::milliseconds::zero(), frame - since_last));
 }
 
 void ConnectionTableModel::catch_up() {
-  catching_up_ = false;
   const int rows = table_.row_count();
   if (rows_removed_) {
     // Rows left from the middle: the positions the views hold are no longer worth keeping.
@@ -93,6 +95,8 @@ void ConnectionTableModel::catch_up() {
   }
   first_changed_ = 0;
   last_changed_ = -1;
+  since_catch_up_.start();
+  emit caught_up();
 }
 
 }  // namespace server

@@ -2,11 +2,15 @@
 
 #include <protocol/gbk_codec.h>
 
+#include <test_support/event_loop.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "widget_application.h"
 
@@ -15,11 +19,15 @@ namespace {
 using server::Column;
 using server::ConnectionTable;
 using server::ConnectionTableModel;
+using namespace std::chrono_literals;
 
 QString utf8(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
 // One turn of the event loop: whatever the burst queued runs, nothing else is waited for.
 void one_turn() { QCoreApplication::processEvents(); }
+
+// Without events: a frame after an update, the next burst is shown on the next turn again.
+void let_a_frame_pass() { std::this_thread::sleep_for(ConnectionTableModel::frame + 5ms); }
 
 std::string id_of(int i) { return "127.0.0.1:" + std::to_string(10000 + i); }
 
@@ -45,6 +53,7 @@ class ConnectionTableModelTest : public ::testing::Test {
   void fill(int rows) {
     for (int i = 0; i < rows; ++i) table.append_row(id_of(i));
     one_turn();
+    let_a_frame_pass();
   }
 
   ConnectionTable table;
@@ -110,6 +119,26 @@ TEST_F(ConnectionTableModelTest, ABurstOfDeparturesIsOneResetOnTheNextTurn) {
   one_turn();
   EXPECT_EQ(reset.count(), 1);
   EXPECT_EQ(updates(), before + 1);
+  expect_current(model, table);
+}
+
+TEST_F(ConnectionTableModelTest, BurstsFollowingEachOtherAreShownAFrameApart) {
+  fill(10);
+  const int before = updates();
+  table.set_cell(1, Column::status, "OK");
+  QElapsedTimer clock;
+  clock.start();
+  one_turn();
+  ASSERT_EQ(updates(), before + 1);
+
+  table.set_cell(2, Column::status, "OK");
+  one_turn();
+  table.set_cell(3, Column::status, "OK");
+  EXPECT_EQ(updates(), before + 1) << "a second update within the frame";
+  ASSERT_TRUE(test_support::wait_until([&] { return updates() == before + 2; }));
+  EXPECT_GE(clock.elapsed(), ConnectionTableModel::frame.count());
+  EXPECT_EQ(changed.last().at(0).value<QModelIndex>(), model.index(2, 0));
+  EXPECT_EQ(changed.last().at(1).value<QModelIndex>(), model.index(3, server::column_count - 1));
   expect_current(model, table);
 }
 

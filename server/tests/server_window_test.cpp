@@ -104,17 +104,15 @@ TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
   ASSERT_TRUE(first.connect(port));
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
   ASSERT_TRUE(second.connect(port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 2; }));
-  QCoreApplication::processEvents();  // the window catches up on the turn after the arrival
   const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
+  ASSERT_TRUE(wait_until([&] { return model->rowCount() == 2; }));
   EXPECT_EQ(model->rowCount(), 2);
   EXPECT_EQ(model->data(model->index(1, 0)).toString(),
             QStringLiteral("127.0.0.1:%1").arg(second.local_port()));
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "2 \xC8\xCB"));
 
   first.close();
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(wait_until([&] { return model->rowCount() == 1; }));
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "1 \xC8\xCB"));
 }
 
@@ -143,14 +141,14 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
   const QString all_online = utf8(online_count + std::to_string(players) + " \xC8\xCB");
   window->show();
   ASSERT_TRUE(wait_until([&] { return label->text() == all_online && model->rowCount() == players; }));
-  test_support::run_for(100ms);  // the window's first paints are done
+  test_support::run_for(100ms);  // the window's first paints are done, and a frame has passed
 
   QSignalSpy resets(model, &QAbstractItemModel::modelReset);
   QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
   PaintCounter label_paints(label);
   for (auto& client : clients) client->close();  // all gone before the server's next turn
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
-  QCoreApplication::processEvents();  // the turn after the burst brings the window up to date
+  QCoreApplication::processEvents();  // the turn after a burst brings the window up to date
   EXPECT_EQ(label->text(), utf8(online_count + "0 \xC8\xCB"));
   EXPECT_EQ(model->rowCount(), 0);
   test_support::run_for(100ms);

@@ -1,11 +1,16 @@
 #pragma once
 // Shows the connection table in 超级列表框1: four titled columns, texts converted from GBK.
-// The model follows the table once per turn of the event loop, not once per change: a burst of
-// thousands of arrivals or departures costs the view one update, made as soon as the loop is
-// free again. Until then the views see the rows as they were at the last update.
+// The model follows the table in one update per burst, not once per change: thousands of
+// arrivals or departures cost the views one update. The update comes on the next turn of the
+// event loop, or, while bursts keep coming, a frame after the previous one, so the views never
+// lag the table by more than about a frame. Until then they see the rows of the last update.
 #include <server/connection_table.h>
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
 
 namespace server {
 
@@ -14,6 +19,8 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
 
  public:
   static constexpr int column_widths[column_count] = {120, 50, 80, 120};
+  // Updates come at most this often: well within the 40 ms a viewer reads as live.
+  static constexpr std::chrono::milliseconds frame{20};
 
   explicit ConnectionTableModel(ConnectionTable& table, QObject* parent = nullptr);
   ~ConnectionTableModel() override;
@@ -23,6 +30,10 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+
+ signals:
+  // After each update: the views show the table as it is now.
+  void caught_up();
 
  private:
   void before_insert(int row) override;
@@ -36,7 +47,8 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
 
   ConnectionTable& table_;
   int shown_rows_ = 0;         // the rows the views were last told of
-  bool catching_up_ = false;   // an update is queued
+  QTimer catch_up_timer_;
+  QElapsedTimer since_catch_up_;  // invalid before the first update
   bool rows_removed_ = false;  // rows moved up since the last update: the views start afresh
   // Rows whose texts changed since the last update, an empty range when first > last.
   int first_changed_ = 0;

@@ -40,7 +40,7 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
 
   void send(std::string_view client_id, std::string_view text) override;
   void set_port(std::int32_t port) override;
-  // The label follows the count once per turn of the event loop, like the table.
+  // The label follows the count together with the table, once per burst.
   void show_online_count(std::string_view text) override;
   void set_online_label();
 
@@ -53,7 +53,6 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
   QPushButton* change_button_ = nullptr;
   QLabel* online_label_ = nullptr;
   std::string online_count_;  // GBK, the text the label shows or is about to show
-  bool online_label_stale_ = false;
   QTreeView* list_ = nullptr;
 };
 
