@@ -105,6 +105,10 @@ class Generator {
   void close_one(std::size_t index) { clients_.at(index).fd.reset(); }
 
   std::size_t paired() const { return paired_; }
+  std::size_t connected() const {
+    return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(),
+                                                  [](const Client& c) { return c.fd && c.connected; }));
+  }
   std::size_t failed() const { return failed_; }
   std::size_t lost() const { return clients_.size() - paired_; }
   double join_ms() const { return paired_ == 0 ? 0 : ms_between(started_, last_paired_); }
@@ -301,8 +305,8 @@ int main(int argc, char** argv) {
     const int pid = std::atoi(argv[4]);
     Generator generator(port, count);
     generator.join(10s);
-    std::printf("join_ms=%.0f lost=%zu rss_mib=%.1f", generator.join_ms(), generator.lost(),
-                resident_mib(pid));
+    std::printf("join_ms=%.0f lost=%zu connected=%zu rss_mib=%.1f", generator.join_ms(), generator.lost(),
+                generator.connected(), resident_mib(pid));
     if (mode == "depart") {
       measure_single_departures(generator, pid, std::clamp(count / 10, 1, 21));
       generator.close_all();
