@@ -54,8 +54,35 @@ QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientati
 void ConnectionTableModel::before_insert(int) {}
 void ConnectionTableModel::after_insert() { mark_stale(); }
 
-void ConnectionTableModel::before_remove(int) { rows_removed_ = true; }
+// Rows the views know are told gone one by one, so that a selection stays on its player; past
+// `removals_per_update` in one update the views start afresh instead.
+void ConnectionTableModel::before_remove(int row) {
+  if (row <= last_changed_) {  // the changed rows below move up by one
+    if (row < first_changed_) --first_changed_;
+    --last_changed_;
+  }
+  if (views_start_afresh_) return;
+  const int known_left = shown_rows_ - static_cast<int>(removed_.size());
+  if (row >= known_left) return;  // arrived in this burst: the views never saw it
+  if (removed_.size() == removals_per_update) {
+    views_start_afresh_ = true;
+    removed_.clear();
+    return;
+  }
+  const int gone = shown_row(row);
+  removed_.insert(std::upper_bound(removed_.begin(), removed_.end(), gone), gone);
+}
+
 void ConnectionTableModel::after_remove() { mark_stale(); }
+
+// Where a row of the table now stands among the rows the views know.
+int ConnectionTableModel::shown_row(int row) const {
+  for (const int gone : removed_) {
+    if (gone > row) break;
+    ++row;
+  }
+  return row;
+}
 
 void ConnectionTableModel::cell_changed(int row, int) {
   if (first_changed_ > last_changed_) {
@@ -76,16 +103,21 @@ void ConnectionTableModel::mark_stale() {
 
 void ConnectionTableModel::catch_up() {
   const int rows = table_.row_count();
-  if (rows_removed_) {
-    // Rows left from the middle: the positions the views hold are no longer worth keeping.
+  if (views_start_afresh_) {
     beginResetModel();
     shown_rows_ = rows;
-    rows_removed_ = false;
+    views_start_afresh_ = false;
     endResetModel();
   } else {
+    for (auto gone = removed_.rbegin(); gone != removed_.rend(); ++gone) {  // last first: the rest stay put
+      beginRemoveRows({}, *gone, *gone);
+      --shown_rows_;
+      endRemoveRows();
+    }
     const int last_known = std::min(last_changed_, shown_rows_ - 1);
     if (first_changed_ <= last_known) {
-      emit dataChanged(index(first_changed_, 0), index(last_known, column_count - 1), {Qt::DisplayRole});
+      emit dataChanged(index(std::max(first_changed_, 0), 0), index(last_known, column_count - 1),
+                       {Qt::DisplayRole});
     }
     if (rows > shown_rows_) {
       beginInsertRows({}, shown_rows_, rows - 1);
@@ -93,6 +125,7 @@ void ConnectionTableModel::catch_up() {
       endInsertRows();
     }
   }
+  removed_.clear();
   first_changed_ = 0;
   last_changed_ = -1;
   since_catch_up_.start();

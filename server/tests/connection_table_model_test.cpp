@@ -108,7 +108,33 @@ TEST_F(ConnectionTableModelTest, ABurstOfChangedTextsIsOneChangeSpanningThem) {
   expect_current(model, table);
 }
 
-TEST_F(ConnectionTableModelTest, ABurstOfDeparturesIsOneResetOnTheNextTurn) {
+TEST_F(ConnectionTableModelTest, AFewDeparturesReachTheViewsRowByRowAndPlacesFollowTheirPlayers) {
+  fill(10);
+  const QPersistentModelIndex selected = model.index(8, 0);  // as a view's selection holds it
+  const int before = updates();
+  table.append_row("late:1");
+  table.remove_row(2);
+  table.set_cell(6, Column::nickname, "\xBC\xD7");  // 甲, on the row that was 7
+  table.remove_row(5);                               // the row that was 6
+  table.remove_row(table.find_row("late:1"));        // never shown
+  table.append_row("later:2");
+  EXPECT_EQ(updates(), before);
+
+  one_turn();
+  ASSERT_EQ(removed.count(), 2);
+  EXPECT_EQ(removed.at(0).at(1).toInt(), 6) << "the last first, so the first keeps its place";
+  EXPECT_EQ(removed.at(1).at(1).toInt(), 2);
+  EXPECT_EQ(reset.count(), 0);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>(), model.index(5, 0));
+  ASSERT_EQ(inserted.count(), 2) << "the first came with fill()";
+  EXPECT_EQ(inserted.last().at(1).toInt(), 8);
+  EXPECT_EQ(selected.row(), 6);
+  EXPECT_EQ(selected.data().toString(), QString::fromStdString(id_of(8)));
+  expect_current(model, table);
+}
+
+TEST_F(ConnectionTableModelTest, ABurstOfManyDeparturesIsOneResetOnTheNextTurn) {
   fill(1000);
   const int before = updates();
   for (int i = 0; i < 900; ++i) table.remove_row(table.find_row(id_of(i * 10 / 9)));

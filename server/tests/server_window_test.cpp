@@ -143,17 +143,19 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
   ASSERT_TRUE(wait_until([&] { return label->text() == all_online && model->rowCount() == players; }));
   test_support::run_for(100ms);  // the window's first paints are done, and a frame has passed
 
-  QSignalSpy resets(model, &QAbstractItemModel::modelReset);
-  QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy updates(qobject_cast<const server::ConnectionTableModel*>(model),
+                     &server::ConnectionTableModel::caught_up);
   PaintCounter label_paints(label);
+  PaintCounter table_paints(control<QTreeView>("超级列表框1")->viewport());
   for (auto& client : clients) client->close();  // all gone before the server's next turn
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
   QCoreApplication::processEvents();  // the turn after a burst brings the window up to date
   EXPECT_EQ(label->text(), utf8(online_count + "0 \xC8\xCB"));
   EXPECT_EQ(model->rowCount(), 0);
   test_support::run_for(100ms);
-  EXPECT_EQ(resets.count() + removals.count(), 1);
+  EXPECT_EQ(updates.count(), 1);
   EXPECT_EQ(label_paints.paints, 1);
+  EXPECT_EQ(table_paints.paints, 1);
 }
 
 TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {

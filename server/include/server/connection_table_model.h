@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <vector>
 
 namespace server {
 
@@ -44,12 +45,17 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
 
   void mark_stale();
   void catch_up();
+  int shown_row(int row) const;
 
   ConnectionTable& table_;
   int shown_rows_ = 0;         // the rows the views were last told of
   QTimer catch_up_timer_;
   QElapsedTimer since_catch_up_;  // invalid before the first update
-  bool rows_removed_ = false;  // rows moved up since the last update: the views start afresh
+  // Rows the views know that have gone since the last update, by their place in the views,
+  // ascending; too many in one update and the views start afresh instead.
+  static constexpr std::size_t removals_per_update = 64;
+  std::vector<int> removed_;
+  bool views_start_afresh_ = false;
   // Rows whose texts changed since the last update, an empty range when first > last.
   int first_changed_ = 0;
   int last_changed_ = -1;
