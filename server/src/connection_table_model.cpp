@@ -18,6 +18,12 @@ constexpr std::string_view column_titles[column_count] = {
     "\xB6\xD4\xCA\xD6IP",   // 对手IP
 };
 
+// Most cells (addresses, "OK", empty rival columns) are ASCII, which GBK leaves as it is: they
+// skip the converter, which every repaint would otherwise open once per cell.
+QString shown_text(std::string_view gbk) {
+  const bool ascii = std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size())) : from_gbk(gbk);
+}
 
 }  // namespace
 
@@ -41,7 +47,7 @@ int ConnectionTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ConnectionTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return from_gbk(table_.cell(index.row(), static_cast<Column>(index.column())));
+  return shown_text(table_.cell(index.row(), static_cast<Column>(index.column())));
 }
 
 QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -77,6 +77,15 @@ TEST_F(ConnectionTableModelTest, ShowsTheFourTitledColumns) {
             (std::vector<int>{120, 50, 80, 120}));
 }
 
+TEST_F(ConnectionTableModelTest, CellsShowTheirTextsDecodedFromGbk) {
+  const char* texts[] = {"", "127.0.0.1:50001", "OK", "\x01\x7F ~", "\xBC\xD7", "Tom\xA1\xA1", "x\x80"};
+  for (const char* text : texts) table.append_row(text);
+  one_turn();
+  for (int row = 0; row < table.row_count(); ++row) {
+    EXPECT_EQ(shown(model, row, Column::client_ip), QString::fromStdString(protocol::gbk_to_utf8(texts[row]))) << row;
+  }
+}
+
 TEST_F(ConnectionTableModelTest, ABurstOfArrivalsIsOneInsertionOnTheNextTurn) {
   for (int i = 0; i < 1000; ++i) {
     table.append_row(id_of(i));
