@@ -58,11 +58,11 @@ void ServerWindow::create_controls() {
   online_label_->setObjectName(QStringLiteral("标签_在线人数"));
   online_label_->setGeometry(344, 8, 144, 24);
 
-  model_ = new ConnectionTableModel(table_, this);
+  model_ = std::make_unique<ConnectionTableModel>(table_);
   list_ = new QTreeView(this);
   list_->setObjectName(QStringLiteral("超级列表框1"));
   list_->setGeometry(2, 42, 495, 525);
-  list_->setModel(model_);
+  list_->setModel(model_.get());
   list_->setRootIsDecorated(false);
   list_->setItemsExpandable(false);
   list_->setUniformRowHeights(true);

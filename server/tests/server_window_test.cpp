@@ -188,6 +188,17 @@ TEST_F(ServerWindowTest, ClosingTheWindowClosesEveryConnection) {
   EXPECT_TRUE(b.wait_closed());
 }
 
+// A shown window lays its list out once more as it closes; by then the table is gone, so the list
+// must no longer read it.
+TEST_F(ServerWindowTest, AShownWindowWithRowsClosesWithoutReadingItsGoneTable) {
+  window->show();
+  RawSocket a;
+  ASSERT_TRUE(a.connect(port));
+  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
+  window.reset();
+  EXPECT_TRUE(a.wait_closed());
+}
+
 TEST(MissingLibraryBox, ShowsTheMessageAndEndsTheLoopWithAFailure) {
   ensure_widgets();
   const std::string message = "\xD5\xD2\xB2\xBB\xB5\xBD libChronicle.so Chronicle";  // 找不到 …

@@ -37,19 +37,25 @@ TEST_F(Demo, DISABLED_PlaysAShortGameAndKeepsPictures) {
   x_->save_window_picture(black.window.id, out + "/client-black.png");
   x_->save_window_picture(server_window_.id, out + "/server.png");
 
-  // White completes five on column 400, from 200 to 400; black sees the end of the game.
-  const int ending[][2] = {{600, 600}, {400, 300}, {650, 650}, {400, 250}, {700, 700}, {400, 200}};
+  // White, to move, completes five on column 400, from 200 to 400; black sees the end of the game.
+  const int ending[][2] = {{400, 300}, {600, 600}, {400, 250}, {650, 650}, {400, 200}};
   for (std::size_t i = 0; i < std::size(ending); ++i) {
-    Player& mover = i % 2 == 0 ? black : white;
-    Player& rival = i % 2 == 0 ? white : black;
+    Player& mover = i % 2 == 0 ? white : black;
+    Player& rival = i % 2 == 0 ? black : white;
     click_board(mover, ending[i][0], ending[i][1]);
-    ASSERT_TRUE(wait_for_point(rival, ending[i][0], ending[i][1], i % 2 == 0 ? Point::black : Point::white));
+    ASSERT_TRUE(wait_for_point(rival, ending[i][0], ending[i][1], i % 2 == 0 ? Point::white : Point::black));
   }
   const auto lost_box = x_->find_window(black.process->pid(), "^输了$");
   ASSERT_TRUE(lost_box);
   x_->bring_to_front(black.window.id);
   x_->bring_to_front(lost_box->id);
-  x_->screenshot(out + "/client-black-lost.png");
+  // The box is a window of its own, so the picture is the screen cut to the game window.
+  const std::string lost = out + "/client-black-lost.png";
+  x_->screenshot(lost);
+  const WindowPlace& w = black.window;
+  run_command("convert " + shell_quote(lost) + " -crop " + std::to_string(w.width) + "x" +
+              std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y) +
+              " +repage " + shell_quote(lost));
 }
 
 }  // namespace

@@ -88,6 +88,13 @@ bool XSession::has_window(pid_t pid, const std::string& title_regex) const {
   return find_window(pid, title_regex, 0ms).has_value();
 }
 
+std::vector<std::string> XSession::window_titles(pid_t pid) const {
+  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name ''"));
+  std::vector<std::string> titles;
+  for (unsigned long id = 0; ids >> id;) titles.push_back(title_of(id));
+  return titles;
+}
+
 std::string XSession::title_of(unsigned long window) const {
   std::string title = xdotool("getwindowname " + std::to_string(window));
   while (!title.empty() && title.back() == '\n') title.pop_back();

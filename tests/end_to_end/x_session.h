@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
@@ -38,6 +39,8 @@ class XSession {
   std::optional<WindowPlace> find_window(pid_t pid, const std::string& title_regex,
                                          std::chrono::milliseconds timeout = 10s) const;
   bool has_window(pid_t pid, const std::string& title_regex) const;
+  // The titles of all visible windows of `pid` now, one per window.
+  std::vector<std::string> window_titles(pid_t pid) const;
   std::string title_of(unsigned long window) const;
 
   void click(int x, int y) const;

@@ -1,4 +1,5 @@
 #include "match_server_process.h"
+#include "process_memory.h"
 #include <test_support/process_port.h>
 
 #include <fcntl.h>
@@ -113,13 +114,6 @@ bool MatchServerProcess::running() {
 
 std::string MatchServerProcess::output() const { return read_file(root_ / "server.out"); }
 
-long MatchServerProcess::resident_kib() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
+long MatchServerProcess::resident_kib() const { return process_memory_kib(pid_, "VmRSS"); }
 
 }  // namespace faults

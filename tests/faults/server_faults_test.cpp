@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "match_server_process.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -121,9 +123,7 @@ class ServerFaults : public ::testing::Test {
 
 // A 64 KiB delivery built to make cutting quadratic, and a paired peer that streams moves
 // without pause: a fresh pair is still paired and relayed within 100 ms.
-// With linear cutting the fresh pair is served in about 260 ms; waits for a read budget per
-// connection.
-TEST_F(ServerFaults, DISABLED_FreshPairIsServedWithin100msBesideACuttingBombAndAStreamingPeer) {
+TEST_F(ServerFaults, FreshPairIsServedWithin100msBesideACuttingBombAndAStreamingPeer) {
   start();
   if (IsSkipped()) return;
   std::optional<Pair> stream = pair_up();
@@ -152,7 +152,8 @@ TEST_F(ServerFaults, DISABLED_FreshPairIsServedWithin100msBesideACuttingBombAndA
   attack.join();
 
   ASSERT_TRUE(served) << "no fresh pair within seconds";
-  EXPECT_LT(served->count(), 100) << "a fresh pair took " << served->count() << " ms";
+  std::cout << "a fresh pair took " << served->count() << " ms\n";
+  EXPECT_LT(served->count(), 100);
   EXPECT_TRUE(server().running());
 }
 
@@ -179,6 +180,7 @@ TEST_F(ServerFaults, JunkAndResetsFromHundredsOfConnectionsLeaveTheServerServing
 
   const std::optional<std::chrono::milliseconds> served = serve_fresh_pair();
   ASSERT_TRUE(served);
+  std::cout << "a fresh pair took " << served->count() << " ms\n";
   EXPECT_LT(served->count(), 100);
   const auto log_size = fs::file_size(server().log_path());
   EXPECT_LT(log_size, connections * junk.size() / 4) << "log bytes for 300 x 64 KiB of junk";
@@ -187,8 +189,7 @@ TEST_F(ServerFaults, JunkAndResetsFromHundredsOfConnectionsLeaveTheServerServing
 
 // A player that never reads beside a rival that floods it with moves: the server's memory stays
 // within 32 MiB of its start and a fresh pair is served within 100 ms meanwhile.
-// Waits for a read budget per connection.
-TEST_F(ServerFaults, DISABLED_DeafReaderBesideAFloodingRivalLeavesMemoryBoundedAndOthersServed) {
+TEST_F(ServerFaults, DeafReaderBesideAFloodingRivalLeavesMemoryBoundedAndOthersServed) {
   start();
   if (IsSkipped()) return;
   std::optional<Pair> pair = pair_up();
@@ -211,8 +212,10 @@ TEST_F(ServerFaults, DISABLED_DeafReaderBesideAFloodingRivalLeavesMemoryBoundedA
   flood.join();
 
   ASSERT_TRUE(served);
+  std::cout << "a fresh pair took " << served->count() << " ms\n";
   EXPECT_LT(served->count(), 100);
-  EXPECT_LT(resident_after - resident_before, 32 * 1024) << "KiB grown in 3 s of flood";
+  EXPECT_LT(resident_after - resident_before, faults::memory_bound_kib(32 * 1024))
+      << "KiB grown in 3 s of flood";
   EXPECT_TRUE(server().running());
 }
 
@@ -259,7 +262,7 @@ TEST_F(ServerFaults, ChurnEndsWithAnEmptyTable) {
     return log.size() >= empty.size() && log.compare(log.size() - empty.size(), empty.size(), empty) == 0 &&
            entries >= 2 * 1000 + 334;
   }, 20s)) << entries << " entries";
-  EXPECT_LT(server().resident_kib() - resident_before, 16 * 1024);
+  EXPECT_LT(server().resident_kib() - resident_before, faults::memory_bound_kib(16 * 1024));
   EXPECT_TRUE(serve_fresh_pair());
 }
 

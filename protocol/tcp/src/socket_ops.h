@@ -13,16 +13,15 @@ namespace protocol::detail {
 // One delivery holds at most this much; the rest stays in the socket for the next turn, so a
 // peer that never stops sending can neither hold the window thread nor grow memory.
 inline constexpr std::size_t max_delivery = 64 * 1024;
-// After the first read (of the readable count) the socket is drained in pieces of this size.
-inline constexpr std::size_t read_piece = 1024;
 
 struct ReadResult {
-  std::string bytes;
-  bool closed = false;  // the peer closed or reset; only meaningful when bytes is empty
+  std::size_t count = 0;  // bytes placed in the caller's buffer
+  bool closed = false;    // the peer closed or reset the connection
 };
 
-// Reads what is readable now, up to max_delivery bytes, from a non-blocking socket.
-ReadResult read_delivery(int fd);
+// One recv of up to `capacity` bytes from a non-blocking socket. Nothing more is asked of the
+// socket: what the peer sent beyond it makes the socket readable again for the next turn.
+ReadResult read_once(int fd, char* buffer, std::size_t capacity);
 
 // Result of one non-blocking write attempt.
 struct WriteResult {
@@ -33,12 +32,8 @@ WriteResult write_some(int fd, std::string_view bytes);
 
 // TCP_NODELAY, so each text leaves at once instead of waiting to be joined with the next.
 void set_no_delay(int fd);
-bool set_non_blocking(int fd);
 
 // "dotted-address:port", the port in host order without padding.
 std::string client_id_of(const sockaddr_in& peer);
-
-// Closes fd, retrying nothing: after EINTR the descriptor is gone on Linux.
-void close_fd(int fd);
 
 }  // namespace protocol::detail

@@ -4,6 +4,10 @@
 #include "send_queue.h"
 #include "socket_ops.h"
 
+#include <posix/unique_fd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 namespace protocol {
 
@@ -36,19 +41,29 @@ std::optional<in_addr> resolve(const std::string& host) {
   return address;
 }
 
-// Blocks until connected or failed; an interrupted connect goes on in the background, so wait
-// for its outcome instead of starting over.
-bool connect_blocking(int fd, const sockaddr_in& address) {
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
-  if (errno != EINTR) return false;
-  pollfd watched{fd, POLLOUT, 0};
-  int ready;
-  do {
-    ready = ::poll(&watched, 1, -1);
-  } while (ready < 0 && errno == EINTR);
+// Waits for a non-blocking connect to end. The wait runs a local event loop that handles no user
+// input, so the window is painted and repainted while the system tries the address but the
+// player cannot act on it; without an application there is no loop and the wait is a plain poll.
+bool wait_connected(int fd) {
+  if (QCoreApplication::instance()) {
+    QEventLoop loop;
+    QSocketNotifier writable(fd, QSocketNotifier::Write);
+    QObject::connect(&writable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  } else {
+    pollfd watched{fd, POLLOUT, 0};
+    while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
   int error = 0;
   socklen_t length = sizeof error;
-  return ready == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+bool connect_waiting(int fd, const sockaddr_in& address) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  // An interrupted connect goes on in the background, like one in progress.
+  return (errno == EINPROGRESS || errno == EINTR) && wait_connected(fd);
 }
 
 }  // namespace
@@ -67,19 +82,21 @@ class TcpClient::Impl {
 
  private:
   void close_socket();
-  void retire(QSocketNotifier*& notifier);
+  static void retire(QSocketNotifier*& notifier);
   void on_readable();
   void on_writable();
   bool raise(void (TcpClient::*event)(), std::string data);
 
   TcpClient* owner_;
-  int fd_ = -1;
+  posix::UniqueFd fd_;
   bool connected_ = false;
   bool broken_ = false;  // reported once; the socket then stays as it is until destruction
   SendQueue queue_;
+  // Children of the component; a retired one is deleted by the event loop, since it may be the
+  // very notifier whose signal is being handled.
   QSocketNotifier* reader_ = nullptr;
   QSocketNotifier* writer_ = nullptr;
-  int raising_ = 0;  // handlers running; a notifier cannot be deleted under its own signal then
+  std::vector<char> buffer_ = std::vector<char>(max_delivery);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -88,7 +105,6 @@ TcpClient::Impl::~Impl() {
   // The notifiers are children of the component and go with it.
   if (reader_) reader_->setEnabled(false);
   if (writer_) writer_->setEnabled(false);
-  close_fd(fd_);
 }
 
 bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
@@ -98,20 +114,17 @@ bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
   if (host.empty()) return false;
   const std::optional<in_addr> resolved = resolve(host);
   if (!resolved) return false;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  posix::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_addr = *resolved;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (!connect_blocking(fd, target) || !set_non_blocking(fd)) {
-    close_fd(fd);
-    return false;
-  }
-  set_no_delay(fd);
-  fd_ = fd;
-  reader_ = new QSocketNotifier(fd_, QSocketNotifier::Read, owner_);
-  writer_ = new QSocketNotifier(fd_, QSocketNotifier::Write, owner_);
+  if (!connect_waiting(fd.get(), target)) return false;
+  set_no_delay(fd.get());
+  fd_ = std::move(fd);
+  reader_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, owner_);
+  writer_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Write, owner_);
   writer_->setEnabled(false);  // only while queued bytes wait
   QObject::connect(reader_, &QSocketNotifier::activated, owner_, [this] { on_readable(); });
   QObject::connect(writer_, &QSocketNotifier::activated, owner_, [this] { on_writable(); });
@@ -122,8 +135,7 @@ bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
 void TcpClient::Impl::close_socket() {
   retire(reader_);
   retire(writer_);
-  close_fd(fd_);
-  fd_ = -1;
+  fd_.reset();
   connected_ = false;
   broken_ = false;
   queue_ = SendQueue();
@@ -132,18 +144,14 @@ void TcpClient::Impl::close_socket() {
 void TcpClient::Impl::retire(QSocketNotifier*& notifier) {
   if (!notifier) return;
   notifier->setEnabled(false);
-  QObject::disconnect(notifier, nullptr, owner_, nullptr);
-  if (raising_ > 0) {
-    notifier->deleteLater();
-  } else {
-    delete notifier;
-  }
+  QObject::disconnect(notifier, nullptr, nullptr, nullptr);
+  notifier->deleteLater();
   notifier = nullptr;
 }
 
 bool TcpClient::Impl::send(std::string_view data) {
-  if (fd_ < 0 || !connected_) return false;
-  if (!queue_.send(fd_, data)) return false;
+  if (!fd_ || !connected_) return false;
+  if (!queue_.send(fd_.get(), data)) return false;
   if (!queue_.empty()) writer_->setEnabled(true);
   return true;
 }
@@ -151,10 +159,10 @@ bool TcpClient::Impl::send(std::string_view data) {
 // Data is delivered first; the close behind it stays readable and comes on the next turn.
 void TcpClient::Impl::on_readable() {
   if (broken_) return;
-  ReadResult result = read_delivery(fd_);
-  if (!result.bytes.empty()) {
-    raise(&TcpClient::on_data_arrived, std::move(result.bytes));
-  } else if (result.closed) {
+  const ReadResult got = read_once(fd_.get(), buffer_.data(), buffer_.size());
+  if (got.count > 0) {
+    raise(&TcpClient::on_data_arrived, std::string(buffer_.data(), got.count));
+  } else if (got.closed) {
     broken_ = true;
     reader_->setEnabled(false);  // a closed socket stays readable; report it once
     writer_->setEnabled(false);
@@ -163,18 +171,13 @@ void TcpClient::Impl::on_readable() {
 }
 
 void TcpClient::Impl::on_writable() {
-  queue_.flush(fd_);
+  queue_.flush(fd_.get());
   if (queue_.empty()) writer_->setEnabled(false);
 }
 
 bool TcpClient::Impl::raise(void (TcpClient::*event)(), std::string data) {
   TcpClient* owner = owner_;
-  ++raising_;
-  const std::shared_ptr<bool> alive = alive_;
-  const bool survived =
-      current.raise({{}, std::move(data)}, alive_, [owner, event] { (owner->*event)(); });
-  if (*alive) --raising_;
-  return survived;
+  return current.raise({{}, std::move(data)}, alive_, [owner, event] { (owner->*event)(); });
 }
 
 TcpClient::TcpClient(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>(this)) {}

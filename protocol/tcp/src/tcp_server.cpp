@@ -1,8 +1,12 @@
 #include <protocol/tcp_server.h>
 
 #include "current_event.h"
+#include "resume_timer.h"
 #include "send_queue.h"
 #include "socket_ops.h"
+#include "token_bucket.h"
+
+#include <posix/unique_fd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -11,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,36 +30,72 @@
 namespace protocol {
 
 using namespace detail;
+using posix::UniqueFd;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// epoll data of the listening socket; connections get ids from 1 up, never reused, so an
-// event collected for a connection that has gone meanwhile finds nothing.
+// epoll data of the listening socket and of the resume timer; connections get ids from 1 up,
+// never reused, so an event collected for a connection that has gone meanwhile finds nothing.
 constexpr std::uint64_t listener_id = 0;
+constexpr std::uint64_t timer_id = std::numeric_limits<std::uint64_t>::max();
 constexpr int events_per_wake = 256;
+// Connections accepted on one readiness of the listening socket; the rest come on the next turn,
+// so a join storm neither overflows the listen queue nor holds the window thread.
+constexpr int accepts_per_turn = 64;
+// Descriptors never given to connections: the event loop and the log need some of their own.
+// With fewer left, further connections wait in the listen queue until one leaves.
+constexpr int descriptor_reserve = 32;
 // How long accepting pauses when a pending connection cannot be taken off the queue.
 constexpr std::chrono::milliseconds accept_pause{100};
+// Deliveries are sized by what they cost to handle. A connection starts at first_delivery; one
+// whose delivery kept the window thread longer than turn_share gets half as much next time, down
+// to min_delivery, and one whose last cheap_turns deliveries were each handled in under a quarter
+// of it gets twice as much, up to max_delivery. So bytes that are expensive to handle (thousands
+// of moves, each relayed and logged) come in small pieces between everybody else's turns, even
+// when cheap bytes are mixed in; cheap bytes soon come in large deliveries; and an honest message
+// of up to first_delivery bytes arrives whole.
+constexpr Clock::duration turn_share = std::chrono::milliseconds(2);
+constexpr std::size_t first_delivery = 4 * 1024;
+constexpr std::size_t min_delivery = 1024;
+constexpr int cheap_turns = 4;
 
 struct Connection {
-  std::uint64_t id = 0;
-  int fd = -1;
+  Connection(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
+      : id(id), fd(std::move(fd)), client_id(std::move(client_id)), budget(budget, Clock::now()) {}
+
+  std::uint64_t id;
+  UniqueFd fd;
   std::string client_id;
   SendQueue queue;
+  TokenBucket budget;
+  std::size_t read_size = first_delivery;
+  int cheap_streak = 0;  // deliveries in a row handled well within turn_share
+  bool reading = true;  // false while over its read budget
+  std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
 };
+
+int descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > std::numeric_limits<int>::max()) {
+    return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(limit.rlim_cur);
+}
 
 }  // namespace
 
 class TcpServer::Impl {
  public:
-  Impl(TcpServer* owner, std::int32_t port);
+  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget);
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   std::int32_t port() const { return port_; }
   void set_port(std::int32_t port);
-  bool is_listening() const { return listen_fd_ >= 0; }
+  bool is_listening() const { return listen_fd_.valid(); }
   bool send(std::string_view client_id, std::string_view data);
   int connection_count() const { return static_cast<int>(connections_.size()); }
 
@@ -67,27 +108,36 @@ class TcpServer::Impl {
   void collect();
   void dispatch();
   bool handle(std::uint64_t id);
-  bool accept_one();
+  bool accept_pending();
+  bool accept_one(int limit, bool& accepted);
   void accept_failed(int error);
-  void pause_accepting();
+  void watch_listener(bool on);
+  void update_listener();
   void resume_accepting();
   bool receive(Connection& connection);
+  void after_delivery(std::uint64_t id, std::size_t bytes, Clock::time_point started);
+  void resume_due();
   bool depart(Connection& connection);
   void flush(Connection& connection);
-  void watch(int fd, std::uint64_t id, std::uint32_t events);
+  void update_watch(Connection& connection);
   Connection* find(std::uint64_t id);
   void forget(const Connection& connection);
   bool raise(void (TcpServer::*event)(), std::string client, std::string data);
 
   TcpServer* owner_;
   std::int32_t port_;
-  int epoll_fd_ = -1;
-  int listen_fd_ = -1;
-  int spare_fd_ = -1;  // given up to accept and drop a connection when descriptors run out
+  ReadBudget budget_;
+  UniqueFd epoll_fd_;
+  UniqueFd listen_fd_;
+  UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
+  ResumeTimer resume_timer_;
   bool listener_awaiting_dispatch_ = false;
-  bool accepting_paused_ = false;
-  QSocketNotifier* notifier_ = nullptr;
+  bool accepting_paused_ = false;     // briefly, after the system refused an accept
+  bool descriptors_reserved_ = false;  // until a connection leaves
+  bool listener_watched_ = false;
+  QSocketNotifier* notifier_ = nullptr;  // a child of the component
   std::uint64_t next_id_ = listener_id + 1;
+  std::vector<char> buffer_ = std::vector<char>(max_delivery);
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
   // Connections by client_id in order of acceptance; send goes to the first.
   std::unordered_map<std::string, std::vector<Connection*>> by_client_id_;
@@ -97,12 +147,13 @@ class TcpServer::Impl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port)
-    : owner_(owner), port_(std::max<std::int32_t>(port, 1)) {
-  epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_fd_ < 0) return;  // without it no socket is ever opened
-  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  notifier_ = new QSocketNotifier(epoll_fd_, QSocketNotifier::Read, owner_);
+TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget)
+    : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget) {
+  epoll_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll_fd_) return;  // without it no socket is ever opened
+  spare_fd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  resume_timer_.attach(epoll_fd_.get(), timer_id);
+  notifier_ = new QSocketNotifier(epoll_fd_.get(), QSocketNotifier::Read, owner_);
   QObject::connect(notifier_, &QSocketNotifier::activated, owner_, [this] { on_ready(); });
   listen();
 }
@@ -110,10 +161,6 @@ TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port)
 TcpServer::Impl::~Impl() {
   *alive_ = false;
   if (notifier_) notifier_->setEnabled(false);  // deleted with its parent, the component
-  for (const auto& [id, connection] : connections_) close_fd(connection->fd);
-  close_fd(listen_fd_);
-  close_fd(epoll_fd_);
-  close_fd(spare_fd_);
 }
 
 void TcpServer::Impl::set_port(std::int32_t port) {
@@ -124,22 +171,23 @@ void TcpServer::Impl::set_port(std::int32_t port) {
 }
 
 void TcpServer::Impl::close_listener() {
-  if (listen_fd_ < 0) return;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
-  close_fd(listen_fd_);
-  listen_fd_ = -1;
+  if (!listen_fd_) return;
+  ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, listen_fd_.get(), nullptr);
+  listen_fd_.reset();
+  listener_watched_ = false;
   accepting_paused_ = false;
+  descriptors_reserved_ = false;
 }
 
 // Open connections are not touched; failures leave the component without a listening socket.
 void TcpServer::Impl::listen() {
-  if (epoll_fd_ < 0) return;
+  if (!epoll_fd_) return;
   close_listener();
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) return;
   // Lets the port be taken again while connections accepted on it earlier are still open.
   const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -148,13 +196,13 @@ void TcpServer::Impl::listen() {
   event.events = EPOLLIN;
   event.data.u64 = listener_id;
   // The system cuts the backlog down to the largest it allows.
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, std::numeric_limits<int>::max()) != 0 ||
-      ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
-    close_fd(fd);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.get(), std::numeric_limits<int>::max()) != 0 ||
+      ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
     return;
   }
-  listen_fd_ = fd;
+  listen_fd_ = std::move(fd);
+  listener_watched_ = true;
 }
 
 void TcpServer::Impl::on_ready() {
@@ -167,10 +215,14 @@ void TcpServer::Impl::collect() {
   epoll_event events[events_per_wake];
   int count;
   do {
-    count = ::epoll_wait(epoll_fd_, events, events_per_wake, 0);
+    count = ::epoll_wait(epoll_fd_.get(), events, events_per_wake, 0);
   } while (count < 0 && errno == EINTR);
   for (int i = 0; i < count; ++i) {
     const std::uint64_t id = events[i].data.u64;
+    if (id == timer_id) {
+      resume_due();
+      continue;
+    }
     if (id == listener_id) {
       if (!listener_awaiting_dispatch_) ready_.push_back(id);
       listener_awaiting_dispatch_ = true;
@@ -198,7 +250,7 @@ void TcpServer::Impl::dispatch() {
 bool TcpServer::Impl::handle(std::uint64_t id) {
   if (id == listener_id) {
     listener_awaiting_dispatch_ = false;
-    return accept_one();
+    return accept_pending();
   }
   Connection* connection = find(id);
   if (!connection) return true;  // closed while it waited
@@ -206,31 +258,46 @@ bool TcpServer::Impl::handle(std::uint64_t id) {
   return receive(*connection);
 }
 
-// One connection per turn; level-triggered readiness brings the next one round again.
-bool TcpServer::Impl::accept_one() {
-  if (listen_fd_ < 0 || accepting_paused_) return true;
+// Up to accepts_per_turn connections, each raising its own event in the order of acceptance.
+bool TcpServer::Impl::accept_pending() {
+  const int limit = descriptor_limit();
+  for (int i = 0; i < accepts_per_turn; ++i) {
+    bool accepted = false;
+    if (!accept_one(limit, accepted)) return false;
+    if (!accepted) break;
+  }
+  return true;
+}
+
+// `accepted` tells whether a connection came off the queue; false when a handler destroyed the
+// component.
+bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
+  if (!listen_fd_ || accepting_paused_ || descriptors_reserved_) return true;
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
-  const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                        SOCK_NONBLOCK | SOCK_CLOEXEC));
+  if (!fd) {
+    if (errno == ECONNABORTED || errno == EINTR) accepted = true;  // try the next one
     accept_failed(errno);
     return true;
+  }
+  accepted = true;
+  // Descriptors are handed out lowest first, so this one's number tells how few are left.
+  if (fd.get() >= limit - descriptor_reserve) {
+    descriptors_reserved_ = true;
+    update_listener();
   }
   const std::uint64_t id = next_id_++;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = id;
   if (length != sizeof peer || peer.sin_family != AF_INET ||
-      ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
-    close_fd(fd);
+      ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
     return true;
   }
-  set_no_delay(fd);
-  auto connection = std::make_unique<Connection>();
-  connection->id = id;
-  connection->fd = fd;
-  connection->client_id = client_id_of(peer);
+  set_no_delay(fd.get());
+  auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
   std::string client_id = connection->client_id;
   by_client_id_[client_id].push_back(connection.get());
   connections_.emplace(id, std::move(connection));
@@ -240,55 +307,96 @@ bool TcpServer::Impl::accept_one() {
 // A connection left pending would make the listening socket ready again at once, for ever.
 void TcpServer::Impl::accept_failed(int error) {
   if (error == EMFILE || error == ENFILE) {
-    if (spare_fd_ >= 0) {
-      close_fd(spare_fd_);
-      close_fd(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-      spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (spare_fd_) {
+      spare_fd_.reset();
+      UniqueFd dropped(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      spare_fd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     }
-    if (spare_fd_ < 0) pause_accepting();
+    if (!spare_fd_) accepting_paused_ = true;
   } else if (error == ENOBUFS || error == ENOMEM) {
-    pause_accepting();
+    accepting_paused_ = true;
   }
-}
-
-void TcpServer::Impl::pause_accepting() {
-  if (accepting_paused_ || listen_fd_ < 0) return;
-  epoll_event event{};
-  event.data.u64 = listener_id;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &event);
-  accepting_paused_ = true;
-  QTimer::singleShot(accept_pause, owner_, [this] { resume_accepting(); });
+  if (accepting_paused_) {
+    update_listener();
+    QTimer::singleShot(accept_pause, owner_, [this] { resume_accepting(); });
+  }
 }
 
 void TcpServer::Impl::resume_accepting() {
-  if (!accepting_paused_ || listen_fd_ < 0) return;
-  if (spare_fd_ < 0) spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.u64 = listener_id;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &event);
+  if (!accepting_paused_) return;
+  if (!spare_fd_) spare_fd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   accepting_paused_ = false;
+  update_listener();
 }
 
-// Data is delivered first; the close behind it stays readable and comes on the next turn.
+// The listening socket is watched unless accepting waits for the system or for descriptors.
+void TcpServer::Impl::update_listener() { watch_listener(!accepting_paused_ && !descriptors_reserved_); }
+
+void TcpServer::Impl::watch_listener(bool on) {
+  if (!listen_fd_ || on == listener_watched_) return;
+  epoll_event event{};
+  event.events = on ? static_cast<std::uint32_t>(EPOLLIN) : 0u;
+  event.data.u64 = listener_id;
+  ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_MOD, listen_fd_.get(), &event);
+  listener_watched_ = on;
+}
+
+// One read per turn. Data is delivered first; a close behind it comes on the next turn.
 bool TcpServer::Impl::receive(Connection& connection) {
-  ReadResult result = read_delivery(connection.fd);
-  if (!result.bytes.empty()) {
-    return raise(&TcpServer::on_data_arrived, connection.client_id, std::move(result.bytes));
+  const ReadResult got = read_once(connection.fd.get(), buffer_.data(), connection.read_size);
+  if (got.count == 0) return got.closed ? depart(connection) : true;
+  const std::uint64_t id = connection.id;
+  const Clock::time_point started = Clock::now();
+  if (!raise(&TcpServer::on_data_arrived, connection.client_id,
+             std::string(buffer_.data(), got.count))) {
+    return false;
   }
-  if (result.closed) return depart(connection);
+  after_delivery(id, got.count, started);
   return true;
+}
+
+// Charges the delivery to its connection, which a nested loop in the handler may have closed.
+void TcpServer::Impl::after_delivery(std::uint64_t id, std::size_t bytes, Clock::time_point started) {
+  Connection* connection = find(id);
+  if (!connection) return;
+  const Clock::time_point now = Clock::now();
+  const Clock::duration took = now - started;
+  if (took > turn_share) {
+    connection->read_size = std::max(min_delivery, connection->read_size / 2);
+    connection->cheap_streak = 0;
+  } else if (took >= turn_share / 4) {
+    connection->cheap_streak = 0;
+  } else if (++connection->cheap_streak == cheap_turns) {
+    connection->read_size = std::min(max_delivery, connection->read_size * 2);
+    connection->cheap_streak = 0;
+  }
+  if (connection->budget.spend(bytes, now)) return;
+  connection->reading = false;
+  update_watch(*connection);
+  resume_timer_.schedule(connection->budget.ready_at(), id);
+}
+
+void TcpServer::Impl::resume_due() {
+  for (const std::uint64_t id : resume_timer_.take_due(Clock::now())) {
+    Connection* connection = find(id);
+    if (!connection || connection->reading) continue;
+    connection->reading = true;
+    update_watch(*connection);
+  }
 }
 
 // The connection is gone before the handler runs, so a send to it inside finds nothing.
 bool TcpServer::Impl::depart(Connection& connection) {
-  const int fd = connection.fd;
+  ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
+  // The socket is closed once the handler has returned.
+  UniqueFd fd = std::move(connection.fd);
   std::string client_id = connection.client_id;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
   forget(connection);
-  const bool alive = raise(&TcpServer::on_client_left, std::move(client_id), {});
-  close_fd(fd);
-  return alive;
+  if (descriptors_reserved_) {
+    descriptors_reserved_ = false;
+    update_listener();
+  }
+  return raise(&TcpServer::on_client_left, std::move(client_id), {});
 }
 
 void TcpServer::Impl::forget(const Connection& connection) {
@@ -305,23 +413,28 @@ bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   const auto named = by_client_id_.find(std::string(client_id));
   if (named == by_client_id_.end()) return false;
   Connection& connection = *named->second.front();
-  const bool was_empty = connection.queue.empty();
-  if (!connection.queue.send(connection.fd, data)) return false;
-  if (was_empty && !connection.queue.empty()) watch(connection.fd, connection.id, EPOLLIN | EPOLLOUT);
+  if (!connection.queue.send(connection.fd.get(), data)) return false;
+  if (!connection.queue.empty()) update_watch(connection);
   return true;
 }
 
 // A failed flush drops the queue; the error itself comes as a departure through reading.
 void TcpServer::Impl::flush(Connection& connection) {
-  connection.queue.flush(connection.fd);
-  if (connection.queue.empty()) watch(connection.fd, connection.id, EPOLLIN);
+  connection.queue.flush(connection.fd.get());
+  if (connection.queue.empty()) update_watch(connection);
 }
 
-void TcpServer::Impl::watch(int fd, std::uint64_t id, std::uint32_t events) {
+// Reading while within the budget, writing while bytes wait; epoll is asked only on a change.
+void TcpServer::Impl::update_watch(Connection& connection) {
+  std::uint32_t wanted = 0;
+  if (connection.reading) wanted |= EPOLLIN;
+  if (!connection.queue.empty()) wanted |= EPOLLOUT;
+  if (wanted == connection.watched) return;
   epoll_event event{};
-  event.events = events;
-  event.data.u64 = id;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd, &event);
+  event.events = wanted;
+  event.data.u64 = connection.id;
+  ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_MOD, connection.fd.get(), &event);
+  connection.watched = wanted;
 }
 
 Connection* TcpServer::Impl::find(std::uint64_t id) {
@@ -335,8 +448,8 @@ bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std:
                        [owner, event] { (owner->*event)(); });
 }
 
-TcpServer::TcpServer(std::int32_t port, QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(this, port)) {}
+TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget)) {}
 
 TcpServer::~TcpServer() = default;
 

@@ -2,7 +2,7 @@
 // A connection's read budget: bytes per second with a burst allowance. A delivery may take the
 // bucket into debt by up to one delivery; the connection is then not read until the debt is
 // paid, so over any span T it is read at most burst + rate·T + one delivery.
-#include <protocol/tcp_server.h>
+#include <protocol/tcp_server.h>  // ReadBudget
 
 #include <chrono>
 #include <cstddef>

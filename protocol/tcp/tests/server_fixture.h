@@ -37,9 +37,11 @@ class ServerFixture : public ::testing::Test {
   void SetUp() override {
     test_support::ensure_application();
     port = test_support::free_port();
-    server = std::make_unique<protocol::TcpServer>(port);
+    server = std::make_unique<protocol::TcpServer>(port, nullptr, read_budget());
     record(*server);
   }
+
+  virtual protocol::ReadBudget read_budget() const { return {}; }
 
   void record(protocol::TcpServer& watched) {
     protocol::TcpServer* source = &watched;

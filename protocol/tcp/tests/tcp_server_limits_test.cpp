@@ -24,7 +24,11 @@ std::string pattern(std::size_t n, char seed) {
   return bytes;
 }
 
-using TcpServerLimits = ServerFixture;
+// Reads without a budget, so that each bound below shows on its own.
+class TcpServerLimits : public ServerFixture {
+ protected:
+  protocol::ReadBudget read_budget() const override { return {1u << 30, 1u << 30}; }
+};
 
 TEST_F(TcpServerLimits, OneDeliveryHoldsAtMost64KiBAndOtherPeersGetTheirTurn) {
   RawSocket flooder = connect_peer();
@@ -91,6 +95,34 @@ TEST_F(TcpServerLimits, SendToAResetPeerFailsWithoutEndingTheProgram) {
   }
   EXPECT_GE(failures, 2);
   EXPECT_TRUE(wait_until([&] { return count("left", id) == 1; }));
+}
+
+// A delivery that keeps the handler long makes the next one from that peer smaller, down to
+// 1 KiB, so the other peers get their turns between its pieces; nothing is lost or reordered.
+TEST_F(TcpServerLimits, APeerWhoseDeliveriesAreSlowToHandleGetsSmallerOnes) {
+  RawSocket flooder = connect_peer();
+  RawSocket quiet = connect_peer();
+  const std::string flood_id = id_of(flooder);
+  QObject::connect(server.get(), &protocol::TcpServer::on_data_arrived, server.get(), [&] {
+    if (server->current_client() == flood_id) usleep(5000);
+  });
+  const std::string flood = pattern(512 * 1024, 2);
+  const std::size_t buffered = flooder.send_available(flood);
+  ASSERT_GT(buffered, 256u * 1024);
+  ASSERT_TRUE(wait_until([&] { return count("data", flood_id) >= 8; }, 10s));
+  ASSERT_TRUE(quiet.send_all("q"));
+  ASSERT_TRUE(wait_until([&] { return received_from(flood_id).size() == buffered; }, 20s));
+  EXPECT_EQ(received_from(flood_id), flood.substr(0, buffered));
+
+  std::vector<std::size_t> sizes;
+  std::size_t quiet_index = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind != "data") continue;
+    if (events[i].client == flood_id) sizes.push_back(events[i].data.size());
+    else quiet_index = sizes.size();
+  }
+  EXPECT_LE(*std::max_element(sizes.begin() + 2, sizes.end()), 1024u) << "after two halvings";
+  EXPECT_LT(quiet_index, sizes.size()) << "the quiet peer waited for the whole flood";
 }
 
 // Lowers the descriptor limit for the life of the object and fills what is left.

@@ -12,8 +12,10 @@
 namespace server {
 
 // Log entries longer than this are cut to it and end with a note of their full length, so one
-// oversized delivery cannot fill the disk; every honest message is far shorter.
-inline constexpr std::size_t log_text_limit = 4096;
+// oversized delivery cannot fill the disk; every honest message is far shorter (a move is a dozen
+// bytes, a ready message a nickname of a few characters). It stays well under the size of the
+// server's first delivery from a connection, so junk costs the log a fraction of its bytes.
+inline constexpr std::size_t log_text_limit = 1024;
 std::string bounded_log_text(std::string text);
 
 class ServerLogic {

@@ -46,8 +46,10 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
 
   ConnectionTable table_;
   ServerLogic logic_;
+  // Owned here rather than by the window as a child, so it goes before the table it reads: the
+  // window's children outlive its members, and its list is laid out once more as it closes.
+  std::unique_ptr<ConnectionTableModel> model_;
   protocol::TcpServer* tcp_server_ = nullptr;
-  ConnectionTableModel* model_ = nullptr;
   QLabel* port_label_ = nullptr;
   QLineEdit* port_box_ = nullptr;
   QPushButton* change_button_ = nullptr;

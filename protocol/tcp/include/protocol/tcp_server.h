@@ -3,6 +3,7 @@
 // events on the window thread. Readiness of every socket comes through one epoll descriptor.
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,13 +11,24 @@
 
 namespace protocol {
 
+// How much one connection may have read: a steady rate with a burst allowance. A connection
+// over its budget is simply not read for a while; TCP holds its sender back and nothing is lost.
+// The defaults are far above an honest player (a few dozen bytes a move) and above the busiest
+// connection of the load benchmark (about 40 KB/s), and bound what one peer can make the window
+// thread, the relay and the log do.
+struct ReadBudget {
+  std::size_t bytes_per_second = 64 * 1024;
+  std::size_t burst = 256 * 1024;
+};
+
 class TcpServer : public QObject {
   Q_OBJECT
 
  public:
   static constexpr std::int32_t default_port = 19730;
 
-  explicit TcpServer(std::int32_t port = default_port, QObject* parent = nullptr);
+  explicit TcpServer(std::int32_t port = default_port, QObject* parent = nullptr,
+                     ReadBudget budget = {});
   ~TcpServer() override;  // closes every connection without raising events
 
   std::int32_t port() const;

@@ -1,0 +1,78 @@
+// The client's window while its connection attempt waits on a server that does not answer.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include <posix/unique_fd.h>
+#include <test_support/raw_socket.h>
+
+#include "game_world.h"
+
+namespace end_to_end {
+namespace {
+
+// A listener whose accept queue is full: the system drops further connection requests, so a
+// client's attempt waits on its own retries until the listener goes and the next retry is refused.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_.get(), 0) != 0 ||
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    filler_.connect(port_);  // a backlog of 0 still queues one
+  }
+  std::uint16_t port() const { return port_; }
+  void go_away() {
+    filler_.close();
+    fd_.reset();
+  }
+
+ private:
+  posix::UniqueFd fd_;
+  std::uint16_t port_ = 0;
+  test_support::RawSocket filler_;
+};
+
+using ConnectingWindow = GameWorld;
+
+TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswer) {
+  SilentServer silent;
+  ASSERT_NE(silent.port(), 0);
+  std::ofstream(client_dir_ + "/SConfig.ini", std::ios::binary)
+      << "[SCG]\r\nIP=127.0.0.1\r\nDK=" << silent.port() << "\r\n";
+  Player player;
+  player.process = std::make_unique<ChildProcess>(
+      std::vector<std::string>{client_dir_ + "/board_client"}, root_, root_ + "/waiting-client.out");
+  const auto window = x_->find_window(player.process->pid(), "^五子棋  ");
+  ASSERT_TRUE(window) << "the window must appear before the connection is made";
+  player.window = *window;
+
+  // Hidden and shown again, the window has lost what it showed and must paint it anew.
+  const std::string id = std::to_string(window->id);
+  run_command("xdotool windowunmap --sync " + id + " windowmap --sync " + id);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(point_on_board(player, 400, 400), Point::empty) << "the board is not drawn";
+  EXPECT_EQ(point_on_board(player, 50, 750), Point::empty);
+  EXPECT_FALSE(x_->has_window(player.process->pid(), "^提示$")) << "the attempt is still waiting";
+
+  silent.go_away();
+  auto box = x_->find_window(player.process->pid(), "^提示$", 20s);
+  ASSERT_TRUE(box) << "no message that the connection failed";
+  x_->focus(box->id);
+  x_->key("Return");
+  EXPECT_EQ(player.process->wait_for_exit(10s), 0);
+}
+
+}  // namespace
+}  // namespace end_to_end
