@@ -83,7 +83,7 @@ void ServerWindow::connect_events() {
   connect(tcp_server_, &protocol::TcpServer::on_client_left, this,
           [this] { logic_.client_left(tcp_server_->current_client()); });
   connect(change_button_, &QPushButton::clicked, this, &ServerWindow::apply_port);
-  connect(model_, &ConnectionTableModel::caught_up, this, &ServerWindow::set_online_label);
+  connect(model_.get(), &ConnectionTableModel::caught_up, this, &ServerWindow::set_online_label);
 }
 
 void ServerWindow::apply_port() { logic_.change_port(to_gbk(port_box_->text())); }
