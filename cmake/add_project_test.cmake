@@ -1,12 +1,17 @@
 include(GoogleTest)
 
-# add_project_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [LOCK <resource>])
-# One GoogleTest program, linked against the very libraries that ship. Programs that name the
-# same LOCK never run at the same time (e.g. those that start the server on its fixed port).
+# add_project_test(<name> SOURCES <files...> LIBS <targets...> [MAIN <target>] [ENV <VAR=value...>]
+#                  [LOCK <resource>])
+# One GoogleTest program, linked against the very libraries that ship. Its main is GoogleTest's
+# unless MAIN names the target that brings one. Programs that name the same LOCK never run at the
+# same time (e.g. those that start the server on its fixed port).
 function(add_project_test name)
-  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;MAIN" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest ${ARG_MAIN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   set(lock "")
   if(ARG_LOCK)

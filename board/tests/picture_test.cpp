@@ -6,12 +6,12 @@
 #include <fcntl.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
 #include <posix/unique_fd.h>
+#include <test_support/files.h>
 
 #include "png_fixtures.h"
 
@@ -142,12 +142,6 @@ namespace fs = std::filesystem;
 
 class FittedPng : public ::testing::Test {
  protected:
-  FittedPng() {
-    char pattern[] = "/tmp/board-picture-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  ~FittedPng() override { fs::remove_all(dir_); }
-
   std::optional<board::Picture> decode(const fs::path& path, int max_width, int max_height) {
     const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) ADD_FAILURE() << "cannot open " << path;
@@ -155,7 +149,7 @@ class FittedPng : public ::testing::Test {
   }
   fs::path file(const char* name) const { return dir_ / name; }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"board-picture"};
 };
 
 std::array<int, 4> pixel(const board::Picture& picture, int x, int y) {

@@ -2,7 +2,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "entry.h"
+#include <chronicle/entry.h>
 #include "log_file.h"
 
 extern "C" __attribute__((visibility("default"))) int Chronicle(const char* text, int category) {

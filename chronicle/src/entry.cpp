@@ -1,4 +1,4 @@
-#include "entry.h"
+#include <chronicle/entry.h>
 
 #include <chronicle/log_category.h>
 

@@ -1,9 +1,9 @@
+#include <chronicle/entry.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
-
-#include "entry.h"
 
 namespace {
 

@@ -1,5 +1,9 @@
 // The built library, loaded by a separate host program the way the server loads it.
+#include <chronicle/entry.h>
+
 #include <gtest/gtest.h>
+
+#include <test_support/files.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "temp_dir.h"
-
 namespace {
 
 namespace fs = std::filesystem;
-using chronicle_test::read_file;
-using chronicle_test::TempDir;
+using test_support::read_file;
+using test_support::TempDir;
 
 // Host and library copied into directories of their own, and a third one to run from.
 class ChronicleLibrary : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <test_support/files.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,14 +15,13 @@
 #include <string>
 
 #include "log_file.h"
-#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using chronicle_test::read_file;
-using chronicle_test::TempDir;
-using chronicle_test::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 // Appends through a handle on the directory, as the library does.
 bool append_in(const fs::path& directory, std::string_view entry) {

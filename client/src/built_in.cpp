@@ -3,7 +3,7 @@
 #include <board/stone_set.h>
 #include <protocol/gbk_literals.h>
 
-#include "client_logic_embedded.h"
+#include "client_rules_embedded.h"
 
 namespace client::built_in {
 

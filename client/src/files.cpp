@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace client {
 
@@ -92,13 +91,6 @@ std::vector<std::uint8_t> read_picture_for_area(const std::filesystem::path& pat
   if (!size || ::lseek(fd.get(), 0, SEEK_SET) != 0) return {};
   const std::optional<board::Picture> fitted = board::decode_png_fitted(fd.get(), width, height);
   return fitted ? board::encode_png(*fitted) : std::vector<std::uint8_t>{};
-}
-
-std::filesystem::path run_directory() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || exe.empty()) return std::filesystem::current_path(error);
-  return exe.parent_path();
 }
 
 }  // namespace client

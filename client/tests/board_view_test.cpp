@@ -1,10 +1,9 @@
-#include "qt_application.h"
-
 #include <client/built_in.h>
 #include <client/qt/board_view.h>
 #include <client/startup.h>
 
 #include <protocol/gbk_literals.h>
+#include <test_support/widget_application.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -44,7 +43,7 @@ void send_mouse(QWidget& widget, QEvent::Type type, const QPoint& at) {
 
 bool is_black(QRgb pixel) { return qRed(pixel) < 60 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
 
-class BoardViewTest : public testing::WithApplication, public ::testing::Test {
+class BoardViewTest : public test_support::WithApplication, public ::testing::Test {
  protected:
   BoardViewTest() { built_in::install_stone_templates(view.stones()); }
   BoardView view;

@@ -1,11 +1,13 @@
-#include "qt_application.h"
-
+#include <client/layout.h>
 #include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
 #include <client/texts.h>
 
 #include <protocol/gbk_codec.h>
 #include <test_support/client_fakes.h>
+#include <test_support/files.h>
+#include <test_support/raw_socket.h>
+#include <test_support/widget_application.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +15,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
 
 namespace client {
 namespace {
@@ -26,47 +25,44 @@ namespace fs = std::filesystem;
 QString ui(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
 // A client window started against a loopback listener in a temporary run directory.
-class ClientWindowTest : public testing::WithApplication, public ::testing::Test {
+class ClientWindowTest : public test_support::WithApplication, public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/client-window-XXXXXX";
-    run_dir_ = mkdtemp(pattern);
-    std::ofstream(run_dir_ / "SConfig.ini", std::ios::binary)
-        << "[SCG]\r\nIP=127.0.0.1\r\nDK=" << server.port() << "\r\n";
+    test_support::write_file(run_dir_ / "SConfig.ini",
+                             "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
     window = std::make_unique<ClientWindow>(dialogs, program);
     window->show();
-    ASSERT_TRUE(window->start(run_dir_));
-    ASSERT_TRUE(server.accept(5s));
+    ASSERT_TRUE(window->start(run_dir_.path()));
+    server = listener.accept(5s);
+    ASSERT_TRUE(server.is_open());
   }
-  void TearDown() override {
-    window.reset();
-    fs::remove_all(run_dir_);
-  }
+  void TearDown() override { window.reset(); }
 
   template <typename Widget>
   Widget* control(std::string_view name) {
     return window->findChild<Widget*>(ui(name));
   }
 
-  fs::path run_dir_;
-  test_support::LoopbackListener server;
+  test_support::TempDir run_dir_{"client-window"};
+  test_support::RawListener listener;
+  test_support::RawSocket server;  // the window's connection, as the server sees it
   test_support::FakeDialogs dialogs;
   test_support::FakeExit program;
   std::unique_ptr<ClientWindow> window;
 };
 
 TEST_F(ClientWindowTest, TheControlsSitWhereTheLayoutPutsThem) {
-  EXPECT_EQ(window->size(), QSize(963, 830));
+  EXPECT_EQ(window->size(), QSize(layout::window_width, layout::window_height));
   EXPECT_TRUE(window->windowTitle().startsWith(ui(text::game_title) + "  "));
-  const std::pair<std::string_view, QRect> layout[] = {
-      {name::board_view, QRect(1, 1, 800, 800)},     {name::own_stone, QRect(860, 104, 42, 42)},
-      {name::nickname_label, QRect(816, 157, 80, 40)}, {name::nickname_box, QRect(819, 198, 133, 26)},
-      {name::ready_button, QRect(824, 616, 72, 32)},
+  const std::pair<std::string_view, layout::Box> boxes[] = {
+      {name::board_view, layout::board_view},         {name::own_stone, layout::own_stone},
+      {name::nickname_label, layout::nickname_label}, {name::nickname_box, layout::nickname_box},
+      {name::ready_button, layout::ready_button},
   };
-  for (const auto& [name, geometry] : layout) {
+  for (const auto& [name, box] : boxes) {
     auto* widget = control<QWidget>(name);
     ASSERT_NE(widget, nullptr) << protocol::gbk_to_utf8(name);
-    EXPECT_EQ(widget->geometry(), geometry) << protocol::gbk_to_utf8(name);
+    EXPECT_EQ(widget->geometry(), QRect(box.x, box.y, box.width, box.height)) << protocol::gbk_to_utf8(name);
   }
   EXPECT_EQ(control<QLabel>(name::nickname_label)->text(), ui(text::nickname_label));
   EXPECT_EQ(control<QPushButton>(name::ready_button)->text(), ui(text::ready));
@@ -91,7 +87,7 @@ TEST_F(ClientWindowTest, ReadySendsTheTrimmedNicknameOnlyWhenThereIsOne) {
   QTest::mouseClick(button, Qt::LeftButton);
 
   // Exactly these bytes: the refused press sent nothing.
-  EXPECT_EQ(server.read_bytes(10, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_exactly(10, 2s), "NC:Tom:OK");
   EXPECT_EQ(button->text(), ui(text::readied));
   EXPECT_FALSE(button->isEnabled());
   EXPECT_FALSE(nickname->isEnabled());
@@ -99,7 +95,7 @@ TEST_F(ClientWindowTest, ReadySendsTheTrimmedNicknameOnlyWhenThereIsOne) {
 }
 
 TEST_F(ClientWindowTest, AStartFromTheServerShowsTheOwnStoneAndABoardClickGoesOut) {
-  ASSERT_TRUE(server.write("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
   auto* own_stone = control<QLabel>(name::own_stone);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !own_stone->pixmap().isNull(); }, 5000));
   EXPECT_EQ(own_stone->pixmap().size(), QSize(42, 42));
@@ -107,7 +103,7 @@ TEST_F(ClientWindowTest, AStartFromTheServerShowsTheOwnStoneAndABoardClickGoesOu
   BoardView* board = control<BoardView>(name::board_view);
   QTest::mouseClick(board, Qt::LeftButton, {}, board->contentsRect().topLeft() + QPoint(163, 241));
 
-  EXPECT_EQ(server.read_bytes(10, 5s), "XQ:163:241");
+  EXPECT_EQ(server.read_exactly(10, 5s), "XQ:163:241");
   EXPECT_EQ(board->stones().tag_at(150, 250), "\xB0\xD7\xC9\xAB");
   EXPECT_EQ(window->state().my_turn, 0);
 }

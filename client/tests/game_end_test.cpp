@@ -5,6 +5,7 @@
 #include <client/startup.h>
 #include <client/single_boxes.h>
 #include <client/texts.h>
+#include <test_support/files.h>
 
 #include <functional>
 
@@ -62,12 +63,7 @@ TEST_F(GameEnd, SixInARowOrAFiveOfMyColourIsNoLoss) {
 
 TEST_F(GameEnd, TheRivalsTwoHundredAndTwentyFifthStoneIsADrawAndSendsNothing) {
   start_as(gbk::white);
-  for (int y = 50; y <= 750; y += 50) {
-    for (int x = 50; x <= 750; x += 50) {
-      if (x == 750 && y == 750) continue;
-      stones.add_stone(((x + y) / 50) % 4 < 2 ? gbk::white : gbk::black, x, y);
-    }
-  }
+  fill_all_but_the_last_point();
   dialogs.answers = {true};
 
   deliver(relayed(750, 750));
@@ -155,16 +151,14 @@ TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
 
 TEST_F(Status, StartupSaysConnectingWhileItWaitsThenAsksForANickname) {
   test_support::RecordingLayer layer;
-  char pattern[] = "/tmp/client-status-XXXXXX";
-  const std::filesystem::path run_dir = mkdtemp(pattern);
+  const test_support::TempDir run_dir("client-status");
   connection.accept_connect = false;
-  run_startup(run_dir, StartupSeams{layer, controls, connection, dialogs, program});
+  run_startup(run_dir.path(), StartupSeams{layer, controls, connection, dialogs, program});
   EXPECT_EQ(controls.status, status::connecting);  // what the failure box stands over
 
   connection.accept_connect = true;
-  run_startup(run_dir, StartupSeams{layer, controls, connection, dialogs, program});
+  run_startup(run_dir.path(), StartupSeams{layer, controls, connection, dialogs, program});
   EXPECT_EQ(controls.status, status::idle);
-  std::filesystem::remove_all(run_dir);
 }
 
 // Boxes that a rival can make the client open again and again while the first is still open.

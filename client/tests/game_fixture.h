@@ -30,6 +30,16 @@ class GameFixture : public ::testing::Test {
 
   void deliver(std::string_view bytes) { dispatch.on_data_arrived(bytes); }
 
+  // Every point but the last, (750, 750), in a pattern of both colours that the draw outranks.
+  void fill_all_but_the_last_point() {
+    for (int y = 50; y <= 750; y += 50) {
+      for (int x = 50; x <= 750; x += 50) {
+        if (x == 750 && y == 750) continue;
+        stones.add_stone(((x + y) / 50) % 4 < 2 ? gbk::white : gbk::black, x, y);
+      }
+    }
+  }
+
   std::string tag_at(int x, int y) const { return stones.tag_at(x, y); }
 
   ClientState state;

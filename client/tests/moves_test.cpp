@@ -163,13 +163,7 @@ TEST_F(Moves, TheTwoHundredAndTwentyFifthStoneIsADraw) {
     dialogs.boxes.clear();
     controls.set_ready_button(text::readied, false);
     start_as(gbk::white);
-    // Every point but the last, in a pattern that the draw outranks anyway.
-    for (int y = 50; y <= 750; y += 50) {
-      for (int x = 50; x <= 750; x += 50) {
-        if (x == 750 && y == 750) continue;
-        stones.add_stone(((x + y) / 50) % 4 < 2 ? gbk::white : gbk::black, x, y);
-      }
-    }
+    fill_all_but_the_last_point();
     dialogs.answers = {again};
 
     moves.board_click(760, 740);

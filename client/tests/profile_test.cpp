@@ -1,8 +1,9 @@
 #include <client/profile.h>
 
+#include <test_support/files.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 namespace client {
@@ -12,19 +13,13 @@ namespace fs = std::filesystem;
 
 class Profile : public ::testing::Test {
  protected:
-  Profile() {
-    char pattern[] = "/tmp/client-profile-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  ~Profile() override { fs::remove_all(dir_); }
-
   std::string ip_of(const std::string& contents) {
-    std::ofstream(file(), std::ios::binary) << contents;
+    test_support::write_file(file(), contents);
     return read_profile_string(file(), "SCG", "IP");
   }
   fs::path file() const { return dir_ / "SConfig.ini"; }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"client-profile"};
 };
 
 TEST_F(Profile, ReadsTheValueOfTheKeyInItsSection) {
@@ -64,7 +59,7 @@ TEST_F(Profile, ALongValueIsCutAndTheLinesAfterItStillCount) {
 
 TEST_F(Profile, AMissingFileReadsAsEmpty) {
   EXPECT_EQ(read_profile_string(dir_ / "absent.ini", "SCG", "IP"), "");
-  EXPECT_EQ(read_profile_string(dir_, "SCG", "IP"), "");  // a directory
+  EXPECT_EQ(read_profile_string(dir_.path(), "SCG", "IP"), "");  // a directory
 }
 
 }  // namespace

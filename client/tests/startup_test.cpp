@@ -4,15 +4,14 @@
 #include <client/texts.h>
 
 #include <test_support/client_fakes.h>
+#include <test_support/files.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace client {
 namespace {
@@ -21,28 +20,17 @@ namespace fs = std::filesystem;
 
 const std::string default_config = "[SCG]\r\nIP=127.0.0.1\r\nDK=24093\r\n";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 class Startup : public ::testing::Test {
  protected:
-  Startup() {
-    char pattern[] = "/tmp/client-run-XXXXXX";
-    run_dir_ = mkdtemp(pattern);
-  }
-  ~Startup() override { fs::remove_all(run_dir_); }
-
   bool start() {
     return run_startup(run_dir_, StartupSeams{layer, controls, connection, dialogs, program});
   }
 
-  fs::path run_dir_;
+  test_support::TempDir temp_{"client-run"};
+  const fs::path run_dir_ = temp_.path();
   test_support::RecordingLayer layer;
   test_support::FakeControls controls;
   test_support::FakeConnection connection;

@@ -1,20 +1,14 @@
 #include <server/chronicle_log.h>
 
-#include <dlfcn.h>
+#include <posix/run_directory.h>
 
-#include <filesystem>
-#include <system_error>
+#include <dlfcn.h>
 
 namespace server {
 
-std::string run_directory() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.parent_path().string();
-}
-
 std::vector<std::string> ChronicleLog::default_candidates() {
-  return {run_directory() + "/" + std::string(chronicle_library), std::string(chronicle_library)};
+  return {posix::run_directory().string() + "/" + std::string(chronicle_library),
+          std::string(chronicle_library)};
 }
 
 std::string ChronicleLog::missing_message() {

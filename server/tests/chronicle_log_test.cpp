@@ -1,5 +1,7 @@
 #include <server/chronicle_log.h>
 
+#include <posix/run_directory.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -87,10 +89,11 @@ TEST(ChronicleLog, MissingLibraryOrFunctionIsReportedOnceNamingBoth) {
 TEST(ChronicleLog, DefaultSearchIsBesideTheProgramThenTheSystemPath) {
   const std::vector<std::string> candidates = ChronicleLog::default_candidates();
   ASSERT_EQ(candidates.size(), 2u);
-  EXPECT_EQ(candidates[0], server::run_directory() + "/libChronicle.so");
+  const std::string run_directory = posix::run_directory().string();
+  EXPECT_EQ(candidates[0], run_directory + "/libChronicle.so");
   EXPECT_EQ(candidates[1], "libChronicle.so");
-  EXPECT_FALSE(server::run_directory().empty());
-  EXPECT_NE(server::run_directory().back(), '/');
+  EXPECT_FALSE(run_directory.empty());
+  EXPECT_NE(run_directory.back(), '/');
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <protocol/gbk_codec.h>
 
 #include <test_support/event_loop.h>
+#include <test_support/widget_application.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "widget_application.h"
 
 namespace {
 
@@ -46,10 +46,8 @@ void expect_current(const ConnectionTableModel& model, const ConnectionTable& ta
   }
 }
 
-class ConnectionTableModelTest : public ::testing::Test {
+class ConnectionTableModelTest : public test_support::WithApplication, public ::testing::Test {
  protected:
-  void SetUp() override { server_test::ensure_widgets(); }
-
   void fill(int rows) {
     for (int i = 0; i < rows; ++i) table.append_row(id_of(i));
     one_turn();
@@ -187,7 +185,6 @@ TEST_F(ConnectionTableModelTest, ATurnWithoutChangesUpdatesNothing) {
 }
 
 TEST(ConnectionTableModel, TableOutlivingTheModelStopsTellingIt) {
-  server_test::ensure_widgets();
   ConnectionTable table;
   {
     ConnectionTableModel model(table);

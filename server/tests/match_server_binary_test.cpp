@@ -1,45 +1,33 @@
 // The built match_server, started headless beside its log library, played through by raw
-// loopback clients. It listens on 19730 as shipped, so the test runs only when that port is free.
+// loopback clients. It listens on its shipped port, so the test runs only when that port is free.
+#include <test_support/files.h>
+#include <test_support/match_server_process.h>
 #include <test_support/raw_socket.h>
-#include <test_support/process_port.h>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <sstream>
+#include <iostream>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::MatchServerProcess;
 using test_support::RawSocket;
-
-constexpr std::uint16_t server_port = 19730;
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return done();
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using test_support::read_file;
+using test_support::server_port;
+using test_support::wait_for;
 
 bool port_is_free(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -50,12 +38,6 @@ bool port_is_free(std::uint16_t port) {
   const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return free;
-}
-
-// True when process `pid` holds the socket listening on `port`: the listening entry's inode in
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Entry {
@@ -97,34 +79,22 @@ std::string online(int n) {
 class MatchServerBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!port_is_free(server_port)) GTEST_SKIP() << "port 19730 is taken; the shipped server needs it";
-    std::string pattern = (fs::temp_directory_path() / "match-server-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(server_dir());
-    fs::create_directory(work_dir());
-    fs::copy_file(MATCH_SERVER, server_dir() / "match_server");
-    if (ships_library()) fs::copy_file(CHRONICLE_LIBRARY, server_dir() / "libChronicle.so");
-    start_server();
+    if (!port_is_free(server_port)) GTEST_SKIP() << "port " << server_port << " is taken; the shipped server needs it";
+    test_support::ServerOptions options;
+    options.with_library = ships_library();
+    server_.emplace(options);
+    ASSERT_TRUE(server_->listening()) << "the server did not listen";
   }
 
   virtual bool ships_library() const { return true; }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (!root_.empty()) {
-      if (HasFailure()) std::cout << "server output: " << read_file(root_ / "server.out") << "\n";
-      fs::remove_all(root_);
-    }
+    if (server_ && HasFailure()) std::cout << "server output: " << server_->output() << "\n";
+    server_.reset();
   }
 
-  fs::path server_dir() const { return root_ / "server"; }
-  std::string server_output() const { return read_file(root_ / "server.out"); }
-  fs::path work_dir() const { return root_ / "work"; }
-  std::vector<Entry> log_entries() const { return entries_of(read_file(server_dir() / "Log.txt")); }
+  MatchServerProcess& server() { return *server_; }
+  std::vector<Entry> log_entries() const { return entries_of(read_file(server_->log_path())); }
 
   bool wait_for_entries(std::size_t n) {
     return wait_for([&] { return log_entries().size() >= n; });
@@ -137,26 +107,7 @@ class MatchServerBinary : public ::testing::Test {
     return client;
   }
 
-  pid_t pid_ = -1;
-
- private:
-  void start_server() {
-    const std::string program = (server_dir() / "match_server").string();
-    const std::string output = (root_ / "server.out").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      if (::chdir(work_dir().c_str()) != 0) ::_exit(101);
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(102);
-    }
-    ASSERT_TRUE(wait_for([&] { return test_support::process_listens_on(pid_, server_port); })) << "the server did not listen";
-  }
-
-  fs::path root_;
+  std::optional<MatchServerProcess> server_;
 };
 
 TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
@@ -194,7 +145,7 @@ TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
                                {"ConOut", id_a},
                                {"Other", online(1)},
                            }));
-  EXPECT_FALSE(fs::exists(work_dir() / "Log.txt"));
+  EXPECT_FALSE(fs::exists(server().work_directory() / "Log.txt"));
 }
 
 // Headless, nobody could close a box: the server says what is missing on standard error and
@@ -207,15 +158,14 @@ class MatchServerWithoutLibrary : public MatchServerBinary {
 TEST_F(MatchServerWithoutLibrary, FirstClientEndsItWithTheMessageOnStandardError) {
   RawSocket client;
   ASSERT_TRUE(client.connect(server_port));
-  int status = 0;
-  ASSERT_TRUE(wait_for([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) << "still running";
-  pid_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::optional<int> status;
+  ASSERT_TRUE(wait_for([&] { return (status = server().exit_status()).has_value(); })) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
   // 找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。
-  EXPECT_NE(server_output().find("找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。\n"),
+  EXPECT_NE(server().output().find("找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。\n"),
             std::string::npos)
-      << server_output();
+      << server().output();
 }
 
 }  // namespace

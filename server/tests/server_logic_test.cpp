@@ -50,6 +50,19 @@ class ServerRules : public ::testing::Test {
     return table.cell(table.find_row(id), server::Column::rival_ip);
   }
 
+  struct Relay {
+    std::string message, relayed, logged_xy;
+  };
+  // A's move reaches its rival B as `relayed`; the log keeps what came and where A moved.
+  void expect_relayed(const Relay& c) {
+    clear();
+    say(A, c.message);
+    EXPECT_EQ(recorder.events, (std::vector<Event>{logged(received(c.message), other),
+                                                   sent(B, c.relayed),
+                                                   logged(position(A, c.logged_xy), play)}))
+        << c.message;
+  }
+
   server::ConnectionTable table;
   server_test::Recorder recorder;
   server::ServerLogic logic{table, recorder, recorder, recorder};
@@ -74,21 +87,37 @@ TEST_F(ServerRules, FirstReadyClientWaitsWithoutAnAnswer) {
   EXPECT_EQ(table.cell(0, server::Column::nickname), "\xBC\xD7");
 }
 
-TEST_F(ServerRules, ReadinessNotConnectionOrderDecidesTheColours) {
+struct Pairing {
+  std::string name;
+  std::string first, second;  // in the order they get ready; A and B are connected in this order
+  std::string rival_of_a, rival_of_b;
+};
+
+class ServerPairing : public ServerRules, public ::testing::WithParamInterface<Pairing> {};
+
+// The first ready client plays white and the second black, whatever the order they connected in;
+// a client ready twice is paired with itself.
+TEST_P(ServerPairing, TheFirstReadyPlaysWhiteTheSecondBlack) {
+  const Pairing& c = GetParam();
   connect({A, B});
-  ready(B);
+  ready(c.first);
   clear();
-  ready(A);
+  ready(c.second);
   EXPECT_EQ(recorder.events, (std::vector<Event>{
                                  logged(received("NC:nick:OK"), other),
-                                 sent(B, st_white),
-                                 logged(B + "   VS   " + A, opponents),
-                                 sent(A, st_black),
+                                 sent(c.first, st_white),
+                                 logged(c.first + "   VS   " + c.second, opponents),
+                                 sent(c.second, st_black),
                              }));
-  EXPECT_EQ(rival_of(A), B);
-  EXPECT_EQ(rival_of(B), A);
+  EXPECT_EQ(rival_of(A), c.rival_of_a);
+  EXPECT_EQ(rival_of(B), c.rival_of_b);
   EXPECT_TRUE(logic.waiting_players().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerRules, ServerPairing,
+                         ::testing::Values(Pairing{"ReadinessNotConnectionOrderDecidesTheColours", B, A, B, A},
+                                           Pairing{"ClientReadyTwiceIsPairedWithItself", A, A, A, ""}),
+                         [](const ::testing::TestParamInfo<Pairing>& info) { return info.param.name; });
 
 TEST_F(ServerRules, PairingWritesOnlyTheTwoPairedRows) {
   connect({A, B, C});
@@ -111,22 +140,6 @@ TEST_F(ServerRules, ThirdReadyClientWaitsAfterAPairing) {
   ready(C);
   EXPECT_TRUE(recorder.of_kind(Event::send).empty());
   EXPECT_EQ(logic.waiting_players(), (std::vector<std::string>{C}));
-}
-
-TEST_F(ServerRules, ClientReadyTwiceIsPairedWithItself) {
-  connect({A, B});
-  ready(A);
-  clear();
-  ready(A);
-  EXPECT_EQ(recorder.events, (std::vector<Event>{
-                                 logged(received("NC:nick:OK"), other),
-                                 sent(A, st_white),
-                                 logged(A + "   VS   " + A, opponents),
-                                 sent(A, st_black),
-                             }));
-  EXPECT_EQ(rival_of(A), A);
-  EXPECT_EQ(rival_of(B), "");
-  EXPECT_TRUE(logic.waiting_players().empty());
 }
 
 TEST_F(ServerRules, StatusOtherThanOkIsRecordedWithoutQueueing) {
@@ -196,23 +209,14 @@ TEST_F(ServerRules, MoveIsRelayedToTheRivalWithItsFieldsAsReceived) {
   connect({A, B});
   ready(A);
   ready(B);
-  const struct {
-    std::string message, relayed, logged_xy;
-  } cases[] = {
+  const Relay cases[] = {
       {"XQ:125:375", "DSXQ:125:375", "125:375"},
       {"XQ:12a:40", "DSXQ:12a:40", "12a:40"},
       {"XQ::200", "DSXQ::200", ":200"},
       {"XQ:100:200:7:extra", "DSXQ:100:200", "100:200"},
       {"XQ:\xA3\xB1:-5", "DSXQ:\xA3\xB1:-5", "\xA3\xB1:-5"},  // a full-width 1 is not converted
   };
-  for (const auto& c : cases) {
-    clear();
-    say(A, c.message);
-    EXPECT_EQ(recorder.events, (std::vector<Event>{logged(received(c.message), other),
-                                                   sent(B, c.relayed),
-                                                   logged(position(A, c.logged_xy), play)}))
-        << c.message;
-  }
+  for (const Relay& c : cases) expect_relayed(c);
 }
 
 // A rival's field cannot smuggle a server message to the client: what is relayed reaches the
@@ -221,22 +225,15 @@ TEST_F(ServerRules, RelayedFieldsCarryNoMessageOfTheirOwn) {
   connect({A, B});
   ready(A);
   ready(B);
-  const struct {
-    std::string message, relayed, logged_xy;
-  } cases[] = {
+  const Relay cases[] = {
       {"XQ:1:2" + rival_left, "DSXQ:1:2", "1:2DSLK"},
       {"XQ:1:2DSLK", "DSXQ:1:2", "1:2DSLK"},
       {"XQ:1:2" + st_black, "DSXQ:1:2", "1:2ST"},
       {"XQ:1:2" + st_white, "DSXQ:1:2", "1:2ST"},
       {"XQ:1:2DSXQ", "DSXQ:1:2", "1:2DSXQ"},
   };
-  for (const auto& c : cases) {
-    clear();
-    say(A, c.message);
-    EXPECT_EQ(recorder.events, (std::vector<Event>{logged(received(c.message), other),
-                                                   sent(B, c.relayed),
-                                                   logged(position(A, c.logged_xy), play)}))
-        << c.message;
+  for (const Relay& c : cases) {
+    expect_relayed(c);
     EXPECT_EQ(protocol::cut_delivery(c.relayed, protocol::Receiver::client),
               std::vector<std::string>{c.relayed})
         << c.message;

@@ -7,6 +7,7 @@
 #include <test_support/event_loop.h>
 #include <test_support/free_port.h>
 #include <test_support/raw_socket.h>
+#include <test_support/widget_application.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,7 +24,6 @@
 #include <vector>
 
 #include "rules_recorder.h"
-#include "widget_application.h"
 
 namespace {
 
@@ -33,15 +33,12 @@ using namespace std::chrono_literals;
 
 QString utf8(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
-using server_test::ensure_widgets;
-
 const std::string port_changed = "\xB8\xC4\xB1\xE4\xB6\xCB\xBF\xDA\xA3\xBA";  // 改变端口：
 const std::string online_count = "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
 
-class ServerWindowTest : public ::testing::Test {
+class ServerWindowTest : public test_support::WithApplication, public ::testing::Test {
  protected:
   void SetUp() override {
-    ensure_widgets();
     port = test_support::free_port();
     window = std::make_unique<server::ServerWindow>(log, port);
   }
@@ -200,7 +197,6 @@ TEST_F(ServerWindowTest, AShownWindowWithRowsClosesWithoutReadingItsGoneTable) {
 }
 
 TEST(MissingLibraryBox, ShowsTheMessageAndEndsTheLoopWithAFailure) {
-  ensure_widgets();
   const std::string message = "\xD5\xD2\xB2\xBB\xB5\xBD libChronicle.so Chronicle";  // 找不到 …
   QString shown;
   QTimer::singleShot(0, [&] { server::show_missing_library_box(message); });

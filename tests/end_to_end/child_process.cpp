@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <test_support/wait.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,16 +48,12 @@ ChildProcess::~ChildProcess() { kill_now(); }
 bool ChildProcess::running() { return !wait_for_exit(std::chrono::milliseconds(0)).has_value(); }
 
 std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!status_) {
+  const auto ended = [this] {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return status_.has_value();
+  };
+  if (!test_support::wait_for(ended, timeout, std::chrono::milliseconds(20))) return std::nullopt;
   return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
 }
 

@@ -20,10 +20,7 @@ TEST_F(Demo, DISABLED_PlaysAShortGameAndKeepsPictures) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& white = start_player();
   Player& black = start_player();
-  get_ready(white, "Alice");
-  ASSERT_TRUE(wait_for_log("NC:Alice:OK"));
-  get_ready(black, "Bob");
-  ASSERT_TRUE(wait_for_log("   VS   "));
+  ASSERT_NO_FATAL_FAILURE(pair_players(white, "Alice", black, "Bob"));
 
   const int moves[][2] = {{400, 400}, {450, 400}, {400, 350}, {450, 350}, {350, 450},
                           {450, 450}, {450, 300}, {500, 400}, {350, 350}, {400, 450}};

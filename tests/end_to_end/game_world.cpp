@@ -1,13 +1,13 @@
 #include "game_world.h"
 
+#include <client/layout.h>
 #include <protocol/gbk_codec.h>
+#include <test_support/files.h>
 #include <test_support/free_port.h>
+#include <test_support/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <thread>
 
 namespace end_to_end {
@@ -16,24 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+namespace layout = client::layout;
+
 // Where controls sit inside each window's client area.
-constexpr int board_origin = 1 + 2;  // board view at (1, 1), then its 2-pixel sunken edge
-constexpr int nickname_box_x = 819 + 66, nickname_box_y = 198 + 13;
-constexpr int ready_button_x = 824 + 36, ready_button_y = 616 + 16;
-constexpr int picture_box_x = 860, picture_box_y = 104;
+constexpr int board_origin = layout::board_view.x + layout::board_edge_width;  // also y
 constexpr int port_box_x = 69 + 40, port_box_y = 5 + 16;
 constexpr int change_button_x = 157 + 28, change_button_y = 5 + 16;
 
 const std::string client_title = "^五子棋  ";
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // Stone pixels are sampled off the grid lines, inside the disc: white is bright and neutral,
 // black is dark, the board is warm (much less blue than red).
@@ -48,8 +41,7 @@ int snap(int pixel) { return (pixel + 25) / 50 * 50; }
 }  // namespace
 
 void GameWorld::SetUp() {
-  char pattern[] = "/tmp/five-e2e-XXXXXX";
-  root_ = mkdtemp(pattern);
+  root_ = root_dir_.path().string();
   server_dir_ = root_ + "/server";
   client_dir_ = root_ + "/client";
   fs::create_directories(server_dir_);
@@ -84,7 +76,6 @@ void GameWorld::TearDown() {
   players_.clear();
   server_.reset();
   x_.reset();
-  fs::remove_all(root_);
 }
 
 std::string GameWorld::fresh_screenshot_path() {
@@ -92,12 +83,7 @@ std::string GameWorld::fresh_screenshot_path() {
 }
 
 bool GameWorld::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
+  return test_support::wait_for(condition, timeout, 100ms);  // a screenshot or a search per try
 }
 
 void GameWorld::start_server() {
@@ -141,14 +127,24 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + nickname_box_x, player.window.y + nickname_box_y);
+  x_->click(player.window.x + layout::nickname_box.centre_x(), player.window.y + layout::nickname_box.centre_y());
   x_->type(nickname);
   press_ready(player);
 }
 
+void GameWorld::pair_players(Player& white, const std::string& white_name, Player& black,
+                             const std::string& black_name) {
+  const std::string white_ready = "收到的数据：NC:" + white_name + ":OK";
+  const int readied = log_count(white_ready), games = log_count("   VS   ");
+  get_ready(white, white_name);
+  ASSERT_TRUE(wait_for_log(white_ready, readied + 1)) << white_name << " did not get ready";
+  get_ready(black, black_name);
+  ASSERT_TRUE(wait_for_log("   VS   ", games + 1)) << white_name << " and " << black_name << " were not paired";
+}
+
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + ready_button_x, player.window.y + ready_button_y);
+  x_->click(player.window.x + layout::ready_button.centre_x(), player.window.y + layout::ready_button.centre_y());
 }
 
 void GameWorld::click_board(Player& player, int x, int y) {
@@ -181,8 +177,8 @@ bool GameWorld::stone_in_picture_box(Player& player, Point colour) {
   x_->bring_to_front(player.window.id);
   return wait_until([&] {
     const board::Picture screen = x_->screenshot(fresh_screenshot_path());
-    return classify(pixel_at(screen, player.window.x + picture_box_x + 21 + 5,
-                             player.window.y + picture_box_y + 21 + 5)) == colour;
+    return classify(pixel_at(screen, player.window.x + layout::own_stone.centre_x() + 5,
+                             player.window.y + layout::own_stone.centre_y() + 5)) == colour;
   });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One match server and its clients in temporary run directories on a private X server,
 // driven only as a person would: through windows, clicks and keys.
+#include <test_support/files.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +35,9 @@ class GameWorld : public testing::Test {
   std::unique_ptr<ChildProcess> start_client_without_server();
 
   void get_ready(Player& player, const std::string& nickname);
+  // Readies `white`, waits until the server has its nickname, then readies `black` and waits
+  // until the server pairs them: the first to be ready plays white.
+  void pair_players(Player& white, const std::string& white_name, Player& black, const std::string& black_name);
   void press_ready(Player& player);
   void click_board(Player& player, int x, int y);
   // Waits for the player's box titled `title`, answers it with `key` and waits until it is gone.
@@ -49,6 +54,7 @@ class GameWorld : public testing::Test {
 
   bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
 
+  test_support::TempDir root_dir_{"five-e2e"};  // removed after TearDown
   std::unique_ptr<XSession> x_;
   std::string root_, server_dir_, client_dir_, artifacts_dir_;
   int port_ = 0;

@@ -25,10 +25,7 @@ TEST_F(WholeGames, WhiteWinsAndTheBoardClearsAfterYes) {
   Player& white = start_player();
   Player& black = start_player();
 
-  get_ready(white, "Alice");
-  ASSERT_TRUE(wait_for_log("收到的数据：NC:Alice:OK"));
-  get_ready(black, "Bob");
-  ASSERT_TRUE(wait_for_log("   VS   "));
+  ASSERT_NO_FATAL_FAILURE(pair_players(white, "Alice", black, "Bob"));
   EXPECT_TRUE(stone_in_picture_box(white, Point::white));
   EXPECT_TRUE(stone_in_picture_box(black, Point::black));
   EXPECT_NE(x_->title_of(white.window.id).find("  我的昵称：Alice"), std::string::npos);
@@ -60,10 +57,7 @@ TEST_F(WholeGames, TheLoserIsToldAndBothPlayAgainAfterYes) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& white = start_player();
   Player& black = start_player();
-  get_ready(white, "Alice");
-  ASSERT_TRUE(wait_for_log("收到的数据：NC:Alice:OK"));
-  get_ready(black, "Bob");
-  ASSERT_TRUE(wait_for_log("   VS   "));
+  ASSERT_NO_FATAL_FAILURE(pair_players(white, "Alice", black, "Bob"));
 
   for (std::size_t i = 0; i < white_moves.size(); ++i) {
     click_board(white, white_moves[i].x, white_moves[i].y);
@@ -90,10 +84,7 @@ TEST_F(WholeGames, ARivalWhoLeavesIsAnnouncedAndANewRivalCanBeFound) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& stayer = start_player();
   Player& leaver = start_player();
-  get_ready(stayer, "Stay");
-  ASSERT_TRUE(wait_for_log("NC:Stay:OK"));
-  get_ready(leaver, "Gone");
-  ASSERT_TRUE(wait_for_log("   VS   "));
+  ASSERT_NO_FATAL_FAILURE(pair_players(stayer, "Stay", leaver, "Gone"));
   click_board(stayer, 400, 400);
   ASSERT_TRUE(wait_for_point(leaver, 400, 400, Point::white));
 
@@ -143,10 +134,7 @@ TEST_F(WholeGames, RefusedClicksShowTheirBoxAndSendNothing) {
   click_board(white, 400, 400);  // before any game
   ASSERT_NO_FATAL_FAILURE(answer_box(white, "提示"));
 
-  get_ready(white, "W");
-  ASSERT_TRUE(wait_for_log("NC:W:OK"));
-  get_ready(black, "B");
-  ASSERT_TRUE(wait_for_log("   VS   "));
+  ASSERT_NO_FATAL_FAILURE(pair_players(white, "W", black, "B"));
 
   click_board(black, 300, 300);  // out of turn
   ASSERT_NO_FATAL_FAILURE(answer_box(black, "下棋提示"));

@@ -1,11 +1,13 @@
 #include "x_session.h"
 
+#include <test_support/files.h>
+#include <test_support/wait.h>
+
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -58,30 +60,30 @@ XSession::~XSession() = default;
 
 std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& title_regex,
                                                  std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) +
-                                   " --name " + shell_quote(title_regex)));
-    unsigned long id = 0;
-    if (ids >> id) {
-      WindowPlace place{id};
-      std::istringstream shell(xdotool("getwindowgeometry --shell " + std::to_string(id)));
-      std::string line;
-      while (std::getline(shell, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") place.x = value;
-        if (key == "Y") place.y = value;
-        if (key == "WIDTH") place.width = value;
-        if (key == "HEIGHT") place.height = value;
-      }
-      return place;
-    }
-    std::this_thread::sleep_for(100ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
+  std::optional<WindowPlace> place;
+  test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); }, timeout, 100ms);
+  return place;
+}
+
+std::optional<WindowPlace> XSession::visible_window(pid_t pid, const std::string& title_regex) const {
+  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name " +
+                                 shell_quote(title_regex)));
+  unsigned long id = 0;
+  if (!(ids >> id)) return std::nullopt;
+  WindowPlace place{id};
+  std::istringstream shell(xdotool("getwindowgeometry --shell " + std::to_string(id)));
+  std::string line;
+  while (std::getline(shell, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") place.x = value;
+    if (key == "Y") place.y = value;
+    if (key == "WIDTH") place.width = value;
+    if (key == "HEIGHT") place.height = value;
+  }
+  return place;
 }
 
 bool XSession::has_window(pid_t pid, const std::string& title_regex) const {
@@ -139,8 +141,7 @@ board::Picture XSession::screenshot(const std::string& path) const {
   int code = -1;
   run_command("import -display " + display_ + " -window root " + shell_quote(path) + " 2>/dev/null",
               &code);
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  const std::string bytes = test_support::read_file(path);
   auto picture = board::decode_png(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   if (code != 0 || !picture) throw std::runtime_error("no screenshot at " + path);

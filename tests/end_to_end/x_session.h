@@ -58,6 +58,9 @@ class XSession {
   void save_window_picture(unsigned long window, const std::string& path) const;
 
  private:
+  // One search, without waiting.
+  std::optional<WindowPlace> visible_window(pid_t pid, const std::string& title_regex) const;
+
   std::string display_;
   std::unique_ptr<ChildProcess> server_;
 };

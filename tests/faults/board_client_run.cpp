@@ -1,6 +1,6 @@
 #include "board_client_run.h"
 
-#include "process_memory.h"
+#include <test_support/process_memory.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -42,7 +42,7 @@ void BoardClientRun::start() {
 }
 
 long BoardClientRun::memory_kib(std::string_view field) const {
-  return process_memory_kib(process_->pid(), field);
+  return test_support::process_memory_kib(process_->pid(), field);
 }
 
 std::string BoardClientRun::output() const {

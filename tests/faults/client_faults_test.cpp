@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "board_client_run.h"
-#include "process_memory.h"
+#include <test_support/process_memory.h>
 
 namespace {
 
@@ -38,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 // Generous bounds, far below what the faults cost before they were mended (a DSLK flood nested
 // boxes up to 416 MB before the stack gave out; a 1 GiB picture file took 2 GB).
 constexpr long kib_per_mib = 1024;
-constexpr long flood_growth_kib = faults::memory_bound_kib(64 * kib_per_mib);
-constexpr long start_peak_kib = faults::memory_bound_kib(128 * kib_per_mib);
+constexpr long flood_growth_kib = test_support::memory_bound_kib(64 * kib_per_mib);
+constexpr long start_peak_kib = test_support::memory_bound_kib(128 * kib_per_mib);
 
 const std::string connection_broken_box = "连接已断开";
 const std::string connect_failed_box = "提示";
@@ -61,7 +61,12 @@ std::vector<std::string> repeated_titles(const std::vector<std::string>& titles)
 
 class ClientFaults : public testing::Test {
  protected:
-  void SetUp() override { x_ = std::make_unique<end_to_end::XSession>(); }
+  // Each client is pointed at this fake server of the test's own.
+  void SetUp() override {
+    ASSERT_TRUE(listener_.is_listening());
+    run_.write_config(listener_.port());
+    x_ = std::make_unique<end_to_end::XSession>();
+  }
   void TearDown() override {
     if (HasFailure()) std::cout << "board_client said:\n" << run_.output() << "\n";
   }
@@ -72,6 +77,7 @@ class ClientFaults : public testing::Test {
     EXPECT_EQ(run_.wait_for_exit(10s), std::optional<int>(0)) << "after the box " << title;
   }
 
+  RawListener listener_;
   std::unique_ptr<end_to_end::XSession> x_;
   BoardClientRun run_;
 };
@@ -166,11 +172,8 @@ class HostileServerTest : public ClientFaults, public testing::WithParamInterfac
 
 TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCloses) {
   const HostileServer& server = GetParam();
-  RawListener listener;
-  ASSERT_TRUE(listener.is_listening());
-  run_.write_config(listener.port());
   run_.start();
-  RawSocket peer = listener.accept(10s);
+  RawSocket peer = listener_.accept(10s);
   ASSERT_TRUE(peer.is_open()) << "the client did not connect";
   ASSERT_TRUE(x_->find_window(run_.pid(), client_window_title)) << "the window did not appear";
   const long settled_kib = run_.memory_kib("VmRSS");
@@ -306,9 +309,6 @@ class HostileFileTest : public ClientFaults, public testing::WithParamInterface<
 // ends with 0 once its box is answered.
 TEST_P(HostileFileTest, ClientStartsBoundedAndReadsTheFileAsAbsent) {
   const HostileFile& file = GetParam();
-  RawListener listener;
-  ASSERT_TRUE(listener.is_listening());
-  run_.write_config(listener.port());
   const fs::path path = file.background ? run_.background_path() : run_.config_path();
   const std::string whole = file.background ? read_whole(DEFAULT_BACKGROUND) : read_whole(path);
   fs::remove(path);
@@ -321,7 +321,7 @@ TEST_P(HostileFileTest, ClientStartsBoundedAndReadsTheFileAsAbsent) {
   ASSERT_TRUE(window) << "the window did not appear";
   RawSocket peer;
   if (file.background) {
-    peer = listener.accept(10s);
+    peer = listener_.accept(10s);
     ASSERT_TRUE(peer.is_open()) << "the client did not connect";
     EXPECT_EQ(wait_for_ground(*x_, *window, run_.scratch_file("screen.png"), Ground::plain),
               Ground::plain)
@@ -350,11 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(hostile_files
 // The same look-out for the picture, where it should show: a missing 背景2.png is written from
 // the built-in picture and shown as wood.
 TEST_F(ClientFaults, MissingBackgroundIsWrittenFromTheBuiltInPictureAndShown) {
-  RawListener listener;
-  ASSERT_TRUE(listener.is_listening());
-  run_.write_config(listener.port());
   run_.start();
-  RawSocket peer = listener.accept(10s);
+  RawSocket peer = listener_.accept(10s);
   ASSERT_TRUE(peer.is_open()) << "the client did not connect";
   const auto window = x_->find_window(run_.pid(), client_window_title);
   ASSERT_TRUE(window) << "the window did not appear";

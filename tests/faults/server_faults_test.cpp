@@ -15,8 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "match_server_process.h"
-#include "process_memory.h"
+#include "faults.h"
 
 namespace {
 

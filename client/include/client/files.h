@@ -25,7 +25,4 @@ inline constexpr std::size_t max_whole_picture_bytes = std::size_t{16} << 20;
 // stream, scaled down to fit the area and encoded again. Empty when there is nothing to show.
 std::vector<std::uint8_t> read_picture_for_area(const std::filesystem::path& path, int width, int height);
 
-// The directory holding the running executable.
-std::filesystem::path run_directory();
-
 }  // namespace client

@@ -1,5 +1,8 @@
 #include <client/qt/board_view.h>
 
+#include <client/layout.h>
+#include <client/qt/picture_image.h>
+
 #include <board/picture.h>
 
 #include <QCoreApplication>
@@ -14,20 +17,11 @@ namespace client {
 
 namespace {
 
-constexpr int board_size = 800;
-constexpr int edge_width = 2;
 // Both marks are red: it reads on white and black stones alike and on the wood.
 const QColor mark_colour(0xd2, 0x2f, 0x27);
 constexpr int last_stone_dot = 5;   // radius of the dot on the latest stone
 constexpr int five_ring = 19;       // radius of the ring round each stone of a winning five
 constexpr int five_ring_width = 3;
-
-QImage to_qimage(const board::Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) return {};
-  return QImage(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
-                QImage::Format_RGBA8888)
-      .copy();
-}
 
 QColor from_rgb(std::int32_t rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -37,8 +31,8 @@ QColor from_rgb(std::int32_t rgb) {
 
 BoardView::BoardView(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  setLineWidth(edge_width);
-  resize(board_size, board_size);
+  setLineWidth(layout::board_edge_width);
+  resize(layout::board_view.width, layout::board_view.height);
   back_color_ = palette().color(QPalette::Button);
   // The marks follow the stones: the previous latest stone loses its dot, so the whole area
   // is repainted; a cleared board loses the winning five.

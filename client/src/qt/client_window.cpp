@@ -1,7 +1,9 @@
 #include <client/qt/client_window.h>
 
 #include <client/built_in.h>
+#include <client/layout.h>
 #include <client/qt/board_view.h>
+#include <client/qt/picture_image.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -24,13 +26,7 @@ using protocol::to_gbk;
 
 namespace {
 
-
-QPixmap pixmap_of(const board::Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) return {};
-  const QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
-                     QImage::Format_RGBA8888);
-  return QPixmap::fromImage(image.copy());
-}
+QPixmap pixmap_of(const board::Picture& picture) { return QPixmap::fromImage(to_qimage(picture)); }
 
 // Warm paper beside the wooden board; the message boxes have no owner and keep the stock look.
 constexpr char side_panel_style[] = R"(
@@ -52,9 +48,9 @@ QPushButton:disabled { color: #8a7d68; background: #e6dccb; border: 1px solid #c
 )";
 
 template <typename Widget>
-Widget* placed(Widget* widget, std::string_view name, const QRect& geometry) {
+Widget* placed(Widget* widget, std::string_view name, const layout::Box& box) {
   widget->setObjectName(from_gbk(name));
-  widget->setGeometry(geometry);
+  widget->setGeometry(box.x, box.y, box.width, box.height);
   return widget;
 }
 
@@ -85,25 +81,25 @@ ClientWindow::~ClientWindow() = default;
 void ClientWindow::build_controls() {
   setWindowTitle(from_gbk(std::string(text::game_title) + "  " + std::string(text::credit)));
   setWindowIcon(QIcon(pixmap_of(built_in::stone_picture(protocol::gbk::black))));
-  setFixedSize(963, 830);
-  move(50, 50);
+  setFixedSize(layout::window_width, layout::window_height);
+  move(layout::window_x, layout::window_y);
   QPalette paper = palette();
   paper.setColor(QPalette::Window, QColor(0xf3, 0xec, 0xdf));
   setPalette(paper);
   setAutoFillBackground(true);
   setStyleSheet(side_panel_style);
 
-  placed(board_view_, name::board_view, QRect(1, 1, 800, 800));
-  placed(own_stone_, name::own_stone, QRect(860, 104, 42, 42));
-  placed(nickname_label_, name::nickname_label, QRect(816, 157, 80, 40));
+  placed(board_view_, name::board_view, layout::board_view);
+  placed(own_stone_, name::own_stone, layout::own_stone);
+  placed(nickname_label_, name::nickname_label, layout::nickname_label);
   nickname_label_->setText(from_gbk(text::nickname_label));
   nickname_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  placed(nickname_box_, name::nickname_box, QRect(819, 198, 133, 26));
-  // Between the nickname box and the ready button; long phrases wrap.
-  placed(status_, name::status_label, QRect(816, 250, 140, 120));
+  placed(nickname_box_, name::nickname_box, layout::nickname_box);
+  // Long phrases wrap.
+  placed(status_, name::status_label, layout::status_label);
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setWordWrap(true);
-  placed(ready_button_, name::ready_button, QRect(824, 616, 72, 32));
+  placed(ready_button_, name::ready_button, layout::ready_button);
   ready_button_->setText(from_gbk(text::ready));
   client1_->setObjectName(from_gbk(name::connection));
 }

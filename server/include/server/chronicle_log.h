@@ -38,7 +38,4 @@ class ChronicleLog : public LogSink {
   Function function_ = nullptr;
 };
 
-// The directory that holds the running program's executable, without a trailing separator.
-std::string run_directory();
-
 }  // namespace server

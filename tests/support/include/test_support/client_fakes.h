@@ -1,11 +1,10 @@
 #pragma once
 // Stand-ins for the client's seams: boxes answered by the test, a connection that records what
 // is sent, controls without widgets, an exit that only notes its code, and a layer that records
-// every drawing call. Also a loopback listener for the window tests.
+// every drawing call.
 #include <client/board_layer.h>
 #include <client/seams.h>
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -86,26 +85,6 @@ class RecordingLayer : public client::BoardLayer {
 
   std::vector<std::string> calls;
   std::string picture;
-};
-
-// A TCP listener on 127.0.0.1 for one client, with bounded waits.
-class LoopbackListener {
- public:
-  LoopbackListener();  // on a free port
-  ~LoopbackListener();
-  LoopbackListener(const LoopbackListener&) = delete;
-  LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-  std::uint16_t port() const { return port_; }
-  bool accept(std::chrono::milliseconds timeout);
-  // Reads until `count` bytes have come or the wait is over; gives what came.
-  std::string read_bytes(std::size_t count, std::chrono::milliseconds timeout);
-  bool write(std::string_view bytes);
-
- private:
-  int listener_ = -1;
-  int peer_ = -1;
-  std::uint16_t port_ = 0;
 };
 
 }  // namespace test_support

@@ -1,8 +1,9 @@
 #pragma once
-// Widgets need an application; the test program's own main makes one for the whole run.
+// Widgets need an application; the widget tests' own main (widget_test_main.cpp) makes one for the
+// whole run.
 #include <QApplication>
 
-namespace client::testing {
+namespace test_support {
 
 // Kept as a first base class of widget fixtures, so that no fixture is made before the
 // application by mistake.
@@ -10,4 +11,4 @@ struct WithApplication {
   WithApplication() { Q_ASSERT(QApplication::instance() != nullptr); }
 };
 
-}  // namespace client::testing
+}  // namespace test_support

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace faults {
+namespace test_support {
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool instrumented = true;
@@ -23,4 +23,4 @@ inline constexpr long memory_bound_kib(long plain_kib) {
 // The figure of `field` ("VmRSS", "VmHWM", ...) in KiB; 0 when the process is gone.
 long process_memory_kib(pid_t pid, std::string_view field);
 
-}  // namespace faults
+}  // namespace test_support

@@ -1,10 +1,10 @@
-#include "process_memory.h"
+#include <test_support/process_memory.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-namespace faults {
+namespace test_support {
 
 long process_memory_kib(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -15,4 +15,4 @@ long process_memory_kib(pid_t pid, std::string_view field) {
   return 0;
 }
 
-}  // namespace faults
+}  // namespace test_support
