@@ -1,6 +1,7 @@
 // window_departure_bench: what departures cost the match server with many players connected,
 // the window included: one player leaving among N (median of 21, for a row out of sight and for
-// one on screen), then all the others at once. No log is written: this is the rest.
+// one on screen), then 500 leaving one every 2 ms (CPU per departure), then all the others at
+// once. No log is written: this is the rest.
 // The real window on the offscreen platform; its clients are plain loopback sockets held by a
 // child process, which connects them all and then closes them when told.
 //
@@ -87,12 +88,15 @@ double ms_until(Done done, int limit_ms) {
 // The clients: connects `players` sockets, then for every byte read closes the next one of
 // `order`, and all the rest when the pipe closes.
 // 21 players from the middle of the table, whose rows are out of sight, then the first 21,
-// whose rows are on screen and move up.
+// whose rows are on screen and move up, then a stream of players from the first quarter.
 constexpr int singles = 21;
+constexpr int streamed = 500;
+constexpr int stream_gap_ms = 2;
 std::vector<int> leaving_order(int players) {
   std::vector<int> order;
   for (int i = 0; i < singles; ++i) order.push_back(players / 2 + i);
   for (int i = 0; i < singles; ++i) order.push_back(i);
+  for (int i = 0; i < streamed; ++i) order.push_back(singles + i);
   return order;
 }
 
@@ -158,6 +162,27 @@ int main(int argc, char** argv) {
   const double out_of_sight_us = median(costs_us.begin(), costs_us.begin() + singles);
   const double on_screen_us = median(costs_us.begin() + singles, costs_us.end());
 
+  // One every 2 ms: many departures per frame, so the repaints are shared.
+  const double stream_start = thread_cpu_ms();
+  int sent = 0;
+  QEventLoop stream;
+  QTimer next;
+  QObject::connect(&next, &QTimer::timeout, [&] {
+    if (sent == streamed || ::write(tell.get(), "c", 1) != 1) {
+      stream.quit();
+      return;
+    }
+    ++sent;
+  });
+  next.start(stream_gap_ms);
+  stream.exec();
+  run_for(40);
+  const double streamed_us = (thread_cpu_ms() - stream_start) * 1000.0 / streamed;
+  if (shown->rowCount() != players - 2 * singles - streamed) {
+    std::fprintf(stderr, "the window did not follow the stream of departures\n");
+    return 1;
+  }
+
   const double before = thread_cpu_ms();
   tell.reset();
   const double shown_after_ms = ms_until([&] { return shown->rowCount() == 0; }, 20000);
@@ -165,8 +190,8 @@ int main(int argc, char** argv) {
   const double cpu_ms = thread_cpu_ms() - before;
   ::waitpid(child, nullptr, 0);
 
-  std::printf("players=%d one_departure_us: row out of sight %.0f, row on screen %.0f; "
-              "all leaving: shown after %.0f ms, CPU %.0f ms\n",
-              players, out_of_sight_us, on_screen_us, shown_after_ms, cpu_ms);
+  std::printf("players=%d one_departure_us: row out of sight %.0f, row on screen %.0f, "
+              "one every %d ms %.0f; all leaving: shown after %.0f ms, CPU %.0f ms\n",
+              players, out_of_sight_us, on_screen_us, stream_gap_ms, streamed_us, shown_after_ms, cpu_ms);
   return 0;
 }
