@@ -1,12 +1,14 @@
 include(GoogleTest)
 
 # add_project_test(<name> SOURCES <files...> LIBS <targets...> [MAIN <target>] [ENV <VAR=value...>]
-#                  [LOCK <resource>])
+#                  [LOCK <resource>] [SERIAL])
 # One GoogleTest program, linked against the very libraries that ship. Its main is GoogleTest's
 # unless MAIN names the target that brings one. Programs that name the same LOCK never run at the
-# same time (e.g. those that start the server on its fixed port).
+# same time (e.g. those that start the server on its fixed port). The tests of a SERIAL program run
+# with nothing else beside them: they time a server under attack, and other tests' load on this
+# small machine would be measured with it.
 function(add_project_test name)
-  cmake_parse_arguments(ARG "" "LOCK;MAIN" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK;MAIN" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(NOT ARG_MAIN)
     set(ARG_MAIN GTest::gtest_main)
@@ -16,6 +18,9 @@ function(add_project_test name)
   set(lock "")
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30

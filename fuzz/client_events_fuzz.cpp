@@ -59,7 +59,8 @@ void check(const Client& c) {
   require(c.stones.stone_count() <= board::intersection_count);
   for (const board::Stone& stone : c.stones.stones()) {
     require(stone.tag == gbk::white || stone.tag == gbk::black);
-    require(on_intersection(stone.left + board::stone_half) && on_intersection(stone.top + board::stone_half));
+    require(on_intersection(stone.left + board::stone_half) &&
+            on_intersection(stone.top + board::stone_half));
   }
 }
 
@@ -70,15 +71,19 @@ std::string coordinate(fuzz::Input& in) {
 
 std::string message_from(fuzz::Input& in) {
   switch (in.byte() % 6) {
-    case 0: return protocol::make_start(in.byte() % 2 == 0);
+    case 0:
+      return protocol::make_start(in.byte() % 2 == 0);
     case 1:
     case 2: {
       const std::string x = coordinate(in);
       return protocol::make_rival_move(x, coordinate(in));
     }
-    case 3: return protocol::make_rival_left();
-    case 4: return "ST:" + in.text();
-    default: return in.text();  // raw bytes
+    case 3:
+      return protocol::make_rival_left();
+    case 4:
+      return "ST:" + in.text();
+    default:
+      return in.text();  // raw bytes
   }
 }
 
@@ -96,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!in.done() && c.program.codes.empty()) {
     switch (in.byte() % 7) {
       case 0:
-      case 1: c.dispatch.on_data_arrived(delivery_from(in)); break;
+      case 1:
+        c.dispatch.on_data_arrived(delivery_from(in));
+        break;
       case 2:
       case 3: {
         const std::int32_t x = in.byte() * 4 - 100;
@@ -107,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c.controls.nickname = in.text();
         if (c.controls.ready_enabled) c.ready.press();
         break;
-      case 5: c.dialogs.answers.push_back(in.byte() % 2 == 0); break;
+      case 5:
+        c.dialogs.answers.push_back(in.byte() % 2 == 0);
+        break;
       default: {
         const std::string delivery = delivery_from(in);
         c.dialogs.while_open = [&c, delivery] { c.dispatch.on_data_arrived(delivery); };

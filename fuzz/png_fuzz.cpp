@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<board::Picture> picture = board::decode_png({data, size});
   if (!picture) return 0;
-  const auto pixels = static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height);
+  const auto pixels =
+      static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height);
   if (picture->width <= 0 || picture->height <= 0 || pixels > (std::size_t{1} << 25) ||
       picture->rgba.size() != pixels * 4) {
     std::abort();

@@ -36,7 +36,8 @@ void check_value(const std::string& value) {
   require(value.size() <= client::max_profile_value);
   require(value.find('\n') == std::string::npos && value.find('\0') == std::string::npos);
   // A value cut at the size bound may end anywhere.
-  if (!value.empty() && value.size() < client::max_profile_value) require(!is_blank(value.front()) && !is_blank(value.back()));
+  if (!value.empty() && value.size() < client::max_profile_value)
+    require(!is_blank(value.front()) && !is_blank(value.back()));
 }
 
 }  // namespace

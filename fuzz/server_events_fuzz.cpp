@@ -23,7 +23,9 @@ void require(bool condition) {
 
 class NullWorld : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
-  void send(std::string_view client_id, std::string_view) override { sends_to.emplace_back(client_id); }
+  void send(std::string_view client_id, std::string_view) override {
+    sends_to.emplace_back(client_id);
+  }
   void set_port(std::int32_t) override {}
   void log(std::string_view, int) override {}
   void show_online_count(std::string_view) override {}
@@ -48,11 +50,16 @@ void check(const server::ConnectionTable& table, const server::ServerLogic& logi
 
 std::string message_from(fuzz::Input& in) {
   switch (in.byte() % 5) {
-    case 0: return protocol::make_ready(in.text());
-    case 1: return "NC:" + in.text() + ":" + in.text();
-    case 2: return "XQ:" + in.text() + ":" + in.text();
-    case 3: return protocol::make_game_over(in.text());
-    default: return in.text();  // raw bytes
+    case 0:
+      return protocol::make_ready(in.text());
+    case 1:
+      return "NC:" + in.text() + ":" + in.text();
+    case 2:
+      return "XQ:" + in.text() + ":" + in.text();
+    case 3:
+      return protocol::make_game_over(in.text());
+    default:
+      return in.text();  // raw bytes
   }
 }
 

@@ -52,7 +52,8 @@ void check_cut(std::string_view delivery, protocol::Receiver receiver) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const auto receiver = in.byte() % 2 == 0 ? protocol::Receiver::server : protocol::Receiver::client;
+  const auto receiver =
+      in.byte() % 2 == 0 ? protocol::Receiver::server : protocol::Receiver::client;
   const std::string separator = in.text();
   const std::string_view delivery = in.rest();
 

@@ -9,7 +9,7 @@ namespace board {
 namespace {
 
 struct Scan {
-  int dx, dy;     // one step in board indices
+  int dx, dy;          // one step in board indices
   std::int32_t bound;  // most steps; below 1 means none
 };
 
@@ -34,11 +34,11 @@ struct Line {
 std::array<Line, 4> lines_through(std::int32_t ix, std::int32_t iy) {
   const Line vertical{{0, 1, 15 - iy}, {0, -1, iy - 1}};
   const Line horizontal{{1, 0, 15 - ix}, {-1, 0, ix - 1}};
-  const Line main_diagonal = ix >= iy ? Line{{-1, -1, iy}, {1, 1, 15 - ix}}
-                                      : Line{{1, 1, 15 - iy}, {-1, -1, ix}};
+  const Line main_diagonal =
+      ix >= iy ? Line{{-1, -1, iy}, {1, 1, 15 - ix}} : Line{{1, 1, 15 - iy}, {-1, -1, ix}};
   const bool lower_right = (double(ix) + double(iy)) - 16 > 0.0000001;
-  const Line anti_diagonal = lower_right ? Line{{-1, 1, 15 - iy}, {1, -1, 15 - ix}}
-                                         : Line{{-1, 1, ix}, {1, -1, iy - 1}};
+  const Line anti_diagonal =
+      lower_right ? Line{{-1, 1, 15 - iy}, {1, -1, 15 - ix}} : Line{{-1, 1, ix}, {1, -1, iy - 1}};
   return {vertical, horizontal, main_diagonal, anti_diagonal};
 }
 

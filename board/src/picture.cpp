@@ -36,7 +36,9 @@ class RowReader {
   }
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
-  ~RowReader() { png_destroy_read_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr, nullptr); }
+  ~RowReader() {
+    png_destroy_read_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr, nullptr);
+  }
 
   bool valid() const { return png_ && info_; }
   png_structp png() const { return png_; }
@@ -60,7 +62,8 @@ void read_from_fd(png_structp png, png_bytep data, png_size_t length) {
   auto& source = *static_cast<FdSource*>(png_get_io_ptr(png));
   while (length > 0) {
     if (source.budget == 0) png_error(png, "file too long");
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, source.budget));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, source.budget));
     const ssize_t got = ::read(source.fd, data, want);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) png_error(png, "file truncated");
@@ -75,8 +78,11 @@ void read_from_fd(png_structp png, png_bytep data, png_size_t length) {
 class BoxScaler {
  public:
   BoxScaler(std::uint32_t source_width, std::uint32_t source_height, int width, int height)
-      : source_width_(source_width), source_height_(source_height), sums_(std::size_t(width) * 4),
-        column_of_(source_width), columns_(width) {
+      : source_width_(source_width),
+        source_height_(source_height),
+        sums_(std::size_t(width) * 4),
+        column_of_(source_width),
+        columns_(width) {
     picture_.width = width;
     picture_.height = height;
     picture_.rgba.assign(std::size_t(width) * height * 4, 0);
@@ -87,7 +93,8 @@ class BoxScaler {
   }
 
   void add_row(const std::uint8_t* rgba) {
-    const int target = static_cast<int>(std::uint64_t{next_row_} * picture_.height / source_height_);
+    const int target =
+        static_cast<int>(std::uint64_t{next_row_} * picture_.height / source_height_);
     if (target != row_) flush();
     row_ = target;
     ++rows_;
@@ -115,7 +122,8 @@ class BoxScaler {
       std::uint64_t* sum = &sums_[std::size_t(x) * 4];
       const std::uint64_t count = std::uint64_t{columns_[x]} * rows_;
       const std::uint64_t a = sum[3];
-      for (int c = 0; c < 3; ++c) out[c] = a == 0 ? 0 : static_cast<std::uint8_t>((sum[c] + a / 2) / a);
+      for (int c = 0; c < 3; ++c)
+        out[c] = a == 0 ? 0 : static_cast<std::uint8_t>((sum[c] + a / 2) / a);
       out[3] = static_cast<std::uint8_t>((a + count / 2) / count);
       std::fill(sum, sum + 4, 0);
     }
@@ -194,7 +202,8 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> bytes) {
   return picture;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::span<const std::uint8_t> bytes) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(
+    std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t ihdr[] = {'I', 'H', 'D', 'R'};
   if (bytes.size() < 24 || png_sig_cmp(bytes.data(), 0, 8) != 0) return std::nullopt;
   if (!std::equal(std::begin(ihdr), std::end(ihdr), bytes.begin() + 12)) return std::nullopt;
@@ -214,7 +223,8 @@ std::optional<Picture> decode_png_fitted(int fd, int max_width, int max_height) 
   const std::uint32_t height = png_get_image_height(reader.png(), reader.info());
   const bool interlaced = png_get_interlace_type(reader.png(), reader.info()) != PNG_INTERLACE_NONE;
   const std::uint32_t rows = interlaced ? PNG_PASS_ROWS(height, 6) : height;
-  if (width == 0 || rows == 0 || std::uint64_t{width} * height > max_source_pixels) return std::nullopt;
+  if (width == 0 || rows == 0 || std::uint64_t{width} * height > max_source_pixels)
+    return std::nullopt;
   if (png_get_rowbytes(reader.png(), reader.info()) != std::size_t{width} * 4) return std::nullopt;
 
   std::vector<std::uint8_t> row(std::size_t{width} * 4);
@@ -235,7 +245,8 @@ std::vector<std::uint8_t> encode_png(const Picture& picture) {
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(image, size, 0, picture.rgba.data(), 0, nullptr)) return {};
   std::vector<std::uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.rgba.data(), 0, nullptr)) return {};
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.rgba.data(), 0, nullptr))
+    return {};
   bytes.resize(size);
   return bytes;
 }

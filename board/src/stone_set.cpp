@@ -18,8 +18,8 @@ const std::shared_ptr<const Picture>& empty_picture() {
 // Corner of a stone centred on `centre`, kept inside int so that covers() cannot overflow.
 int corner_of(int centre) {
   const std::int64_t corner = std::int64_t{centre} - stone_half;
-  return static_cast<int>(std::clamp<std::int64_t>(
-      corner, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() - stone_size));
+  return static_cast<int>(std::clamp<std::int64_t>(corner, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max() - stone_size));
 }
 
 bool covers(const Stone& stone, int x, int y) {
@@ -32,7 +32,8 @@ bool covers(const Stone& stone, int x, int y) {
 }  // namespace
 
 void StoneSet::set_template(std::string_view colour, Picture picture) {
-  templates_.insert_or_assign(std::string(colour), std::make_shared<const Picture>(std::move(picture)));
+  templates_.insert_or_assign(std::string(colour),
+                              std::make_shared<const Picture>(std::move(picture)));
 }
 
 std::int32_t StoneSet::add_stone(std::string_view colour, int x, int y) {

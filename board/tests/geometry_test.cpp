@@ -15,10 +15,24 @@ struct SnapCase {
 
 // Half-way pixels go to the higher line, negative ones included.
 constexpr SnapCase snap_cases[] = {
-    {0, 0},          {24, 0},          {25, 1},         {49, 1},        {50, 1},
-    {74, 1},         {75, 2},          {750, 15},       {774, 15},      {775, 16},
-    {-24, 0},        {-25, 0},         {-26, -1},       {-75, -1},      {-76, -2},
-    {1000024, 20000}, {1000025, 20001}, {-1000026, -20001},
+    {0, 0},
+    {24, 0},
+    {25, 1},
+    {49, 1},
+    {50, 1},
+    {74, 1},
+    {75, 2},
+    {750, 15},
+    {774, 15},
+    {775, 16},
+    {-24, 0},
+    {-25, 0},
+    {-26, -1},
+    {-75, -1},
+    {-76, -2},
+    {1000024, 20000},
+    {1000025, 20001},
+    {-1000026, -20001},
     // Far out the quotient is a float with a coarse step; the result stays an off-board index.
     {std::numeric_limits<std::int32_t>::max(), 42949672},
     {std::numeric_limits<std::int32_t>::min(), -42949672},

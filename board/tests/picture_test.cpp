@@ -86,8 +86,8 @@ TEST(Picture, BackgroundDecodesOpaque400By400) {
 
 TEST(Picture, PaletteWithTransparentEntryDecodesToRgba) {
   // 2x1: entry 0 opaque red, entry 1 fully transparent.
-  const auto bytes = png_fixtures::encode(2, 1, PNG_FORMAT_RGBA_COLORMAP, {0, 1},
-                                          {255, 0, 0, 255, 0, 255, 0, 0});
+  const auto bytes =
+      png_fixtures::encode(2, 1, PNG_FORMAT_RGBA_COLORMAP, {0, 1}, {255, 0, 0, 255, 0, 255, 0, 0});
   const auto picture = decode_png(bytes);
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->rgba.size(), 8u);
@@ -114,7 +114,8 @@ TEST(Picture, AlphaOutsideThePictureIsZero) {
   const auto picture = decode_png(png_fixtures::encode(1, 1, PNG_FORMAT_GA, {50, 255}));
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->alpha(0, 0), 255);
-  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}}) EXPECT_EQ(picture->alpha(x, y), 0);
+  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}})
+    EXPECT_EQ(picture->alpha(x, y), 0);
 }
 
 }  // namespace
@@ -162,13 +163,14 @@ std::array<int, 4> pixel(const board::Picture& picture, int x, int y) {
 TEST_F(FittedPng, AHugePictureIsScaledDownToTheAreaAsItIsRead) {
   constexpr std::uint32_t width = 20000;
   constexpr std::uint32_t height = 4000;
-  png_fixtures::write_png_rows(file("huge.png"), width, height, [](std::uint32_t y, std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      row[x * 3] = x < width / 2 ? 0 : 255;
-      row[x * 3 + 1] = y < height / 2 ? 0 : 255;
-      row[x * 3 + 2] = 7;
-    }
-  });
+  png_fixtures::write_png_rows(file("huge.png"), width, height,
+                               [](std::uint32_t y, std::uint8_t* row) {
+                                 for (std::uint32_t x = 0; x < width; ++x) {
+                                   row[x * 3] = x < width / 2 ? 0 : 255;
+                                   row[x * 3 + 1] = y < height / 2 ? 0 : 255;
+                                   row[x * 3 + 2] = 7;
+                                 }
+                               });
 
   const auto picture = decode(file("huge.png"), 800, 800);
 
@@ -183,23 +185,26 @@ TEST_F(FittedPng, AHugePictureIsScaledDownToTheAreaAsItIsRead) {
 
 TEST_F(FittedPng, EachTargetPixelIsTheAverageOfItsSourcePixels) {
   // Stripes of black and white columns average to grey; rows pairs of 10 and 30 to 20.
-  png_fixtures::write_png_rows(file("stripes.png"), 1600, 4, [](std::uint32_t y, std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < 1600; ++x) {
-      row[x * 3] = x % 2 ? 255 : 0;
-      row[x * 3 + 1] = y % 2 ? 30 : 10;
-      row[x * 3 + 2] = 0;
-    }
-  });
+  png_fixtures::write_png_rows(file("stripes.png"), 1600, 4,
+                               [](std::uint32_t y, std::uint8_t* row) {
+                                 for (std::uint32_t x = 0; x < 1600; ++x) {
+                                   row[x * 3] = x % 2 ? 255 : 0;
+                                   row[x * 3 + 1] = y % 2 ? 30 : 10;
+                                   row[x * 3 + 2] = 0;
+                                 }
+                               });
   const auto picture = decode(file("stripes.png"), 800, 2);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 800);
   EXPECT_EQ(picture->height, 2);
-  for (const auto& [x, y] : {std::pair{0, 0}, {799, 1}}) EXPECT_EQ(pixel(*picture, x, y), (std::array<int, 4>{128, 20, 0, 255}));
+  for (const auto& [x, y] : {std::pair{0, 0}, {799, 1}})
+    EXPECT_EQ(pixel(*picture, x, y), (std::array<int, 4>{128, 20, 0, 255}));
 }
 
 TEST_F(FittedPng, TransparentPixelsLendNoColour) {
   const auto bytes = png_fixtures::encode(2, 1, PNG_FORMAT_RGBA, {200, 0, 0, 255, 0, 0, 200, 0});
-  std::ofstream(file("half.png"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(file("half.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const auto picture = decode(file("half.png"), 1, 1);
   ASSERT_TRUE(picture);
   EXPECT_EQ(pixel(*picture, 0, 0), (std::array<int, 4>{200, 0, 0, 128}));
@@ -207,7 +212,8 @@ TEST_F(FittedPng, TransparentPixelsLendNoColour) {
 
 TEST_F(FittedPng, APictureThatFitsComesOutAsTheWholeDecoderGivesIt) {
   const auto bytes = png_fixtures::background();
-  std::ofstream(file("bg.png"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(file("bg.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const auto picture = decode(file("bg.png"), 800, 800);
   const auto whole = decode_png(bytes);
   ASSERT_TRUE(picture && whole);
@@ -218,9 +224,13 @@ TEST_F(FittedPng, APictureThatFitsComesOutAsTheWholeDecoderGivesIt) {
 }
 
 TEST_F(FittedPng, AnInterlacedPictureIsTakenFromEverySecondRow) {
-  png_fixtures::write_png_rows(file("laced.png"), 10, 2000, [](std::uint32_t y, std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < 10; ++x) row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = y % 2 ? 200 : 0;
-  }, true);
+  png_fixtures::write_png_rows(
+      file("laced.png"), 10, 2000,
+      [](std::uint32_t y, std::uint8_t* row) {
+        for (std::uint32_t x = 0; x < 10; ++x)
+          row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = y % 2 ? 200 : 0;
+      },
+      true);
   const auto picture = decode(file("laced.png"), 800, 800);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 10);
@@ -235,11 +245,10 @@ TEST_F(FittedPng, WhatIsNoWholePngGivesNothing) {
   fs::copy_file(file("big.png"), file("cut.png"));
   fs::resize_file(file("cut.png"), fs::file_size(file("big.png")) / 2);
   const auto claim = header_only_png(1'000'000, 1'000'000);  // 10^12 pixels, no data
-  std::ofstream(file("claim.png"), std::ios::binary).write(reinterpret_cast<const char*>(claim.data()), claim.size());
+  std::ofstream(file("claim.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(claim.data()), claim.size());
   std::ofstream(file("text.png")) << "not a picture at all";
-  {
-    std::ofstream(file("sparse.png"));
-  }
+  { std::ofstream(file("sparse.png")); }
   fs::resize_file(file("sparse.png"), std::uintmax_t{1} << 30);
 
   for (const char* name : {"cut.png", "claim.png", "text.png", "sparse.png"}) {

@@ -26,7 +26,8 @@ inline std::vector<std::uint8_t> encode(int width, int height, png_uint_32 forma
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = format;
-  image.colormap_entries = static_cast<png_uint_32>(colormap.size() / PNG_IMAGE_SAMPLE_CHANNELS(format));
+  image.colormap_entries =
+      static_cast<png_uint_32>(colormap.size() / PNG_IMAGE_SAMPLE_CHANNELS(format));
   const void* map = colormap.empty() ? nullptr : colormap.data();
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map)) {
@@ -43,7 +44,8 @@ inline std::vector<std::uint8_t> encode(int width, int height, png_uint_32 forma
 // A PNG file written row by row, so that pictures of any size cost the test one row of memory.
 // 8-bit RGB; `fill(y, row)` fills row y (width * 3 bytes). Fast compression: the test pays for
 // the rows. An interlaced picture is filled once per pass.
-inline void write_png_rows(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+inline void write_png_rows(const std::filesystem::path& path, std::uint32_t width,
+                           std::uint32_t height,
                            const std::function<void(std::uint32_t, std::uint8_t*)>& fill,
                            bool interlaced = false) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -74,7 +76,8 @@ inline std::span<const std::uint8_t> white_stone() { return board_assets::stone_
 inline std::span<const std::uint8_t> black_stone() { return board_assets::stone_black(); }
 inline std::span<const std::uint8_t> background() { return board_assets::board_background(); }
 
-// Gives the stone set the committed stone pictures as its two templates; false if they do not decode.
+// Gives the stone set the committed stone pictures as its two templates; false if they do not
+// decode.
 inline bool use_artwork(board::StoneSet& stones) {
   auto white_picture = board::decode_png(white_stone());
   auto black_picture = board::decode_png(black_stone());

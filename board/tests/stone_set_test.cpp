@@ -39,8 +39,8 @@ TEST_F(StoneSetWithArtwork, StoneIsHitOnItsDiscButNotInItsCornersOrNeighbours) {
     bool hit;
   };
   const Probe probes[] = {
-      {150, 350, true},  {160, 360, true},  {140, 340, true},
-      {170, 370, false}, {129, 329, false},  // transparent corners of the 42x42 square
+      {150, 350, true},  {160, 360, true},  {140, 340, true},  {170, 370, false},
+      {129, 329, false},  // transparent corners of the 42x42 square
       {100, 350, false}, {200, 350, false}, {150, 300, false}, {150, 400, false},
   };
   for (const auto& p : probes) {

@@ -47,13 +47,20 @@ std::string date_time_text(const std::tm& time) {
 
 std::string_view label_of(int category) {
   switch (static_cast<LogCategory>(category)) {
-    case LogCategory::connection_in: return "    ConIn    ";
-    case LogCategory::connection_out: return "    ConOut    ";
-    case LogCategory::opponents: return "    Me&Opponent    ";
-    case LogCategory::play: return "    Play Chess    ";
-    case LogCategory::game_over: return "    Game over    ";
-    case LogCategory::exit: return "    Exit    ";
-    case LogCategory::other: break;
+    case LogCategory::connection_in:
+      return "    ConIn    ";
+    case LogCategory::connection_out:
+      return "    ConOut    ";
+    case LogCategory::opponents:
+      return "    Me&Opponent    ";
+    case LogCategory::play:
+      return "    Play Chess    ";
+    case LogCategory::game_over:
+      return "    Game over    ";
+    case LogCategory::exit:
+      return "    Exit    ";
+    case LogCategory::other:
+      break;
   }
   return "    Other    ";
 }

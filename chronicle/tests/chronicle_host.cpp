@@ -5,10 +5,10 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -82,9 +82,14 @@ class ChronicleLibrary : public ::testing::Test {
 
 TEST_F(ChronicleLibrary, WritesBesideTheHostExecutableNotTheWorkingOrLibraryDirectory) {
   const std::time_t before = std::time(nullptr);
-  ASSERT_EQ(run_host("4", "127.0.0.1:5000 \xCE\xBB\xD6\xC3\xA3\xBA" "100:200"), 0);  // 位置：
+  ASSERT_EQ(run_host("4",
+                     "127.0.0.1:5000 \xCE\xBB\xD6\xC3\xA3\xBA"
+                     "100:200"),
+            0);  // 位置：
   const std::time_t after = std::time(nullptr);
-  EXPECT_TRUE(written_between(read_file(log()), "127.0.0.1:5000 \xCE\xBB\xD6\xC3\xA3\xBA" "100:200",
+  EXPECT_TRUE(written_between(read_file(log()),
+                              "127.0.0.1:5000 \xCE\xBB\xD6\xC3\xA3\xBA"
+                              "100:200",
                               4, before, after))
       << read_file(log());
   EXPECT_FALSE(fs::exists(work_dir() / "Log.txt"));
@@ -168,7 +173,8 @@ TEST_F(ChronicleLibrary, EntriesOfConcurrentHostsStayWhole) {
 }
 
 TEST(ChronicleExports, OnlyChronicleIsExported) {
-  const std::string command = std::string("nm -D --defined-only ") + CHRONICLE_LIBRARY + " 2>/dev/null";
+  const std::string command =
+      std::string("nm -D --defined-only ") + CHRONICLE_LIBRARY + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::set<std::string> names;

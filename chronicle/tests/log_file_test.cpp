@@ -54,7 +54,8 @@ bool run_unprivileged(const std::function<bool()>& attempt) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) throw std::runtime_error("no unprivileged child");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2)
+    throw std::runtime_error("no unprivileged child");
   return WEXITSTATUS(status) == 1;
 }
 
@@ -70,7 +71,10 @@ TEST(ChronicleLogFile, FirstCallCreatesTheFileLaterCallsOnlyAppend) {
 TEST(ChronicleLogFile, ExistingContentIsNeverRewritten) {
   TempDir dir;
   const fs::path path = dir.path() / "Log.txt";
-  const std::string old("\xEF\xBB\xBF" "old bytes\n\0kept", 18);
+  const std::string old(
+      "\xEF\xBB\xBF"
+      "old bytes\n\0kept",
+      18);
   write_file(path, old);
   ASSERT_TRUE(append_in(dir.path(), "new"));
   EXPECT_EQ(read_file(path), old + "new");
@@ -78,7 +82,8 @@ TEST(ChronicleLogFile, ExistingContentIsNeverRewritten) {
 
 TEST(ChronicleLogFile, ReadOnlyFileStaysUnchanged) {
   TempDir dir;
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const fs::path path = dir.path() / "Log.txt";
   write_file(path, "before");
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -93,8 +98,8 @@ TEST(ChronicleLogFile, OnlyARegularFileIsWrittenAndNothingBlocks) {
     std::function<void(const fs::path& dir, const fs::path& log)> make;
     bool written;  // the entry lands in dir/target (through a link) or dir/Log.txt
   } cases[] = {
-      {"FIFO without a reader", [](const fs::path&, const fs::path& log) { ::mkfifo(log.c_str(), 0644); },
-       false},
+      {"FIFO without a reader",
+       [](const fs::path&, const fs::path& log) { ::mkfifo(log.c_str(), 0644); }, false},
       {"link to a FIFO",
        [](const fs::path& dir, const fs::path& log) {
          ::mkfifo((dir / "target").c_str(), 0644);
@@ -110,7 +115,8 @@ TEST(ChronicleLogFile, OnlyARegularFileIsWrittenAndNothingBlocks) {
          fs::create_symlink(dir / "target", log);
        },
        true},
-      {"dangling link", [](const fs::path& dir, const fs::path& log) { fs::create_symlink(dir / "target", log); },
+      {"dangling link",
+       [](const fs::path& dir, const fs::path& log) { fs::create_symlink(dir / "target", log); },
        true},
   };
   for (const Case& c : cases) {
@@ -169,11 +175,14 @@ TEST(ChronicleLogFile, MissingDirectoryIsNotCreated) {
   EXPECT_FALSE(fs::exists(dir.path() / "gone"));
 }
 
-TEST(ChronicleLogFile, NoDirectoryWritesNothing) { EXPECT_FALSE(chronicle::append_entry(-1, "entry")); }
+TEST(ChronicleLogFile, NoDirectoryWritesNothing) {
+  EXPECT_FALSE(chronicle::append_entry(-1, "entry"));
+}
 
 TEST(ChronicleLogFile, HostDirectoryIsTheOneOfThisExecutable) {
   const fs::path exe = fs::read_symlink("/proc/self/exe");
-  struct stat expected {}, actual {};
+  struct stat expected {
+  }, actual{};
   ASSERT_EQ(::stat(exe.parent_path().c_str(), &expected), 0);
   ASSERT_EQ(::fstat(chronicle::host_directory(), &actual), 0);
   EXPECT_EQ(actual.st_dev, expected.st_dev);

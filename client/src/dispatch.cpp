@@ -16,12 +16,17 @@ namespace gbk = protocol::gbk;
 
 Dispatch::Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, Dialogs& dialogs,
                    Controls& controls, ProgramExit& program)
-    : state_(state), moves_(moves), stones_(stones), dialogs_(dialogs), controls_(controls),
+    : state_(state),
+      moves_(moves),
+      stones_(stones),
+      dialogs_(dialogs),
+      controls_(controls),
       program_(program) {}
 
 void Dispatch::on_data_arrived(std::string_view delivery) {
   // Messages sent back to back may share a delivery; each is handled as if it had come alone.
-  const std::vector<std::string> messages = protocol::cut_delivery(delivery, protocol::Receiver::client);
+  const std::vector<std::string> messages =
+      protocol::cut_delivery(delivery, protocol::Receiver::client);
   for (const std::string& message : messages) handle_message(message);
 }
 

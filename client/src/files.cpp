@@ -80,13 +80,15 @@ std::string read_file_start(const std::filesystem::path& path, std::size_t cap) 
   return bytes;
 }
 
-std::vector<std::uint8_t> read_picture_for_area(const std::filesystem::path& path, int width, int height) {
+std::vector<std::uint8_t> read_picture_for_area(const std::filesystem::path& path, int width,
+                                                int height) {
   const posix::UniqueFd fd = open_regular(path);
   if (!fd) return {};
   std::string start;
   if (!read_up_to(fd.get(), max_whole_picture_bytes + 1, start)) return {};
   const auto size = board::png_size(as_bytes(start));
-  const bool fits = !size || (size->first <= std::uint32_t(width) && size->second <= std::uint32_t(height));
+  const bool fits =
+      !size || (size->first <= std::uint32_t(width) && size->second <= std::uint32_t(height));
   if (start.size() <= max_whole_picture_bytes && fits) return {start.begin(), start.end()};
   if (!size || ::lseek(fd.get(), 0, SEEK_SET) != 0) return {};
   const std::optional<board::Picture> fitted = board::decode_png_fitted(fd.get(), width, height);

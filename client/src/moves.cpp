@@ -21,8 +21,8 @@ bool is_colour(std::string_view text) { return text == gbk::white || text == gbk
 
 // The five stones of `colour` in a line through the intersection (ix, iy), as pixel centres;
 // empty when no line there holds exactly five.
-std::vector<BoardPoint> five_through(const board::StoneSet& stones, std::int32_t ix, std::int32_t iy,
-                                     std::string_view colour) {
+std::vector<BoardPoint> five_through(const board::StoneSet& stones, std::int32_t ix,
+                                     std::int32_t iy, std::string_view colour) {
   constexpr std::int32_t directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
   const auto holds = [&](std::int32_t jx, std::int32_t jy) {
     const std::int32_t px = board::pixel_of(jx);
@@ -48,7 +48,11 @@ std::vector<BoardPoint> five_through(const board::StoneSet& stones, std::int32_t
 
 Moves::Moves(ClientState& state, board::StoneSet& stones, Connection& connection, Dialogs& dialogs,
              Controls& controls)
-    : state_(state), stones_(stones), connection_(connection), dialogs_(dialogs), controls_(controls) {}
+    : state_(state),
+      stones_(stones),
+      connection_(connection),
+      dialogs_(dialogs),
+      controls_(controls) {}
 
 void Moves::board_click(std::int32_t x, std::int32_t y) {
   if (state_.my_colour.empty()) {
@@ -97,7 +101,8 @@ void Moves::judge(std::int32_t ix, std::int32_t iy) {
     connection_.send(protocol::make_game_over(colour));
     controls_.show_winning_five(five_through(stones_, ix, iy, colour));
     controls_.set_status(status::won);
-    const std::string question = std::string(text::congratulations) + colour + std::string(text::won_play_again);
+    const std::string question =
+        std::string(text::congratulations) + colour + std::string(text::won_play_again);
     // While the box is open, server messages may still change the board and the turn.
     // After No, Black keeps the turn it had and may go on placing stones.
     if (end_of_game(question, text::won_caption)) state_.my_turn = 0;

@@ -38,12 +38,14 @@ std::optional<std::string_view> find_value(std::string_view text, std::string_vi
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const std::size_t close = line.find(']');
-      if (close != std::string_view::npos) in_section = same_ignoring_case(line.substr(1, close - 1), section);
+      if (close != std::string_view::npos)
+        in_section = same_ignoring_case(line.substr(1, close - 1), section);
       continue;
     }
     const std::size_t equals = line.find('=');
     if (!in_section || equals == std::string_view::npos) continue;
-    if (same_ignoring_case(trimmed(line.substr(0, equals)), key)) return trimmed(line.substr(equals + 1));
+    if (same_ignoring_case(trimmed(line.substr(0, equals)), key))
+      return trimmed(line.substr(equals + 1));
   }
   return std::nullopt;
 }
@@ -55,7 +57,8 @@ std::string read_profile_string(const std::filesystem::path& file, std::string_v
   return find_profile_string(read_file_start(file, max_profile_bytes), section, key);
 }
 
-std::string find_profile_string(std::string_view text, std::string_view section, std::string_view key) {
+std::string find_profile_string(std::string_view text, std::string_view section,
+                                std::string_view key) {
   std::string_view value = find_value(text, section, key).value_or(std::string_view());
   // A text ends at its first zero byte.
   value = trimmed(value.substr(0, value.find('\0')));

@@ -1,7 +1,7 @@
+#include <client/built_in.h>
 #include <client/files.h>
 #include <client/profile.h>
 #include <client/startup.h>
-#include <client/built_in.h>
 #include <client/texts.h>
 
 #include <board/geometry.h>
@@ -55,14 +55,16 @@ bool run_startup(const std::filesystem::path& run_dir, const StartupSeams& seams
   const std::filesystem::path config = config_path(run_dir);
   create_when_missing(config, built_in::default_config());
   const std::string address = read_profile_string(config, text::config_section, text::address_key);
-  const std::int32_t port = protocol::text_to_int(read_profile_string(config, text::config_section, text::port_key));
+  const std::int32_t port =
+      protocol::text_to_int(read_profile_string(config, text::config_section, text::port_key));
 
   seams.controls.focus_nickname();
 
   const std::filesystem::path background = background_path(run_dir);
   create_when_missing(background, built_in::default_background());
   // The picture comes first: setting it rebuilds the layer and would wipe earlier drawings.
-  seams.board.set_background_picture(read_picture_for_area(background, board::view_size, board::view_size));
+  seams.board.set_background_picture(
+      read_picture_for_area(background, board::view_size, board::view_size));
   draw_board_markings(seams.board);
 
   seams.controls.set_status(status::connecting);

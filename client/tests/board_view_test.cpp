@@ -33,7 +33,9 @@ QImage two_halves(int width, int height) {
   return image;
 }
 
-bool is_mark_red(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+bool is_mark_red(QRgb pixel) {
+  return qRed(pixel) > 150 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
 
 void send_mouse(QWidget& widget, QEvent::Type type, const QPoint& at) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -80,19 +82,20 @@ TEST_F(BoardViewTest, APictureOfAnySizeIsStretchedOverTheWholeDrawingArea) {
 }
 
 TEST_F(BoardViewTest, TheOtherDrawModesPlaceThePictureAtItsOwnSize) {
-  const QRgb red = QColor(Qt::red).rgb(), blue = QColor(Qt::blue).rgb(), green = QColor(Qt::green).rgb();
+  const QRgb red = QColor(Qt::red).rgb(), blue = QColor(Qt::blue).rgb(),
+             green = QColor(Qt::green).rgb();
   struct Case {
     BoardView::PicDrawMode mode;
     QPoint red_at, blue_at, back_at;
   };
   const Case cases[] = {
-      {BoardView::own_size, {10, 10}, {90, 40}, {150, 10}},
-      {BoardView::centred, {360, 380}, {440, 410}, {10, 10}},
-      {BoardView::tiled, {110, 60}, {790, 790}, {-1, -1}},
+      {BoardView::PicDrawMode::own_size, {10, 10}, {90, 40}, {150, 10}},
+      {BoardView::PicDrawMode::centred, {360, 380}, {440, 410}, {10, 10}},
+      {BoardView::PicDrawMode::tiled, {110, 60}, {790, 790}, {-1, -1}},
   };
   view.set_background_picture(png_of(two_halves(100, 50)));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     view.set_back_color(Qt::green);
     view.set_pic_draw_mode(c.mode);
     EXPECT_EQ(view.layer().pixel(c.red_at), red);
@@ -124,13 +127,13 @@ TEST_F(BoardViewTest, TheMarkingsLieOnTheLinesTheyWereDrawnAt) {
                              QPoint(39, 300), QPoint(41, 300)}) {
     EXPECT_TRUE(is_black(layer.pixel(frame))) << frame.x() << "," << frame.y();
   }
-  for (const QPoint mark : {QPoint(400, 400), QPoint(200, 200), QPoint(600, 200), QPoint(200, 600),
-                            QPoint(600, 600)}) {
+  for (const QPoint mark :
+       {QPoint(400, 400), QPoint(200, 200), QPoint(600, 200), QPoint(200, 600), QPoint(600, 600)}) {
     EXPECT_TRUE(is_black(layer.pixel(mark + QPoint(2, 2)))) << mark.x() << "," << mark.y();
     EXPECT_FALSE(is_black(layer.pixel(mark + QPoint(8, 8))));
   }
-  for (const QPoint open : {QPoint(45, 300), QPoint(75, 75), QPoint(20, 20), QPoint(780, 780),
-                            QPoint(204, 225)}) {
+  for (const QPoint open :
+       {QPoint(45, 300), QPoint(75, 75), QPoint(20, 20), QPoint(780, 780), QPoint(204, 225)}) {
     EXPECT_FALSE(is_black(layer.pixel(open))) << open.x() << "," << open.y();
   }
 }
@@ -217,8 +220,9 @@ TEST_F(BoardViewTest, ADoubleClickIsOneClick) {
   const QPoint at = view.contentsRect().topLeft() + QPoint(163, 241);
 
   // The order in which a window system delivers a double-click.
-  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+  for (const QEvent::Type type :
+       {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
     send_mouse(view, type, at);
   }
   EXPECT_EQ(released.count(), 1);

@@ -28,8 +28,9 @@ QString ui(std::string_view gbk) { return QString::fromStdString(protocol::gbk_t
 class ClientWindowTest : public test_support::WithApplication, public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::write_file(run_dir_ / "SConfig.ini",
-                             "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
+    test_support::write_file(
+        run_dir_ / "SConfig.ini",
+        "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
     window = std::make_unique<ClientWindow>(dialogs, program);
     window->show();
     ASSERT_TRUE(window->start(run_dir_.path()));
@@ -62,7 +63,8 @@ TEST_F(ClientWindowTest, TheControlsSitWhereTheLayoutPutsThem) {
   for (const auto& [name, box] : boxes) {
     auto* widget = control<QWidget>(name);
     ASSERT_NE(widget, nullptr) << protocol::gbk_to_utf8(name);
-    EXPECT_EQ(widget->geometry(), QRect(box.x, box.y, box.width, box.height)) << protocol::gbk_to_utf8(name);
+    EXPECT_EQ(widget->geometry(), QRect(box.x, box.y, box.width, box.height))
+        << protocol::gbk_to_utf8(name);
   }
   EXPECT_EQ(control<QLabel>(name::nickname_label)->text(), ui(text::nickname_label));
   EXPECT_EQ(control<QPushButton>(name::ready_button)->text(), ui(text::ready));

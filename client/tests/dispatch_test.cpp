@@ -18,11 +18,14 @@ struct StartCase {
 
 TEST_F(Dispatch, StartSetsColoursTurnAndPictureFromFieldOneAlone) {
   const StartCase cases[] = {
-      {"ST:" + str(gbk::white) + ":" + str(gbk::yes), str(gbk::white), str(gbk::black), 1, str(gbk::white)},
-      {"ST:" + str(gbk::black) + ":" + str(gbk::no), str(gbk::black), str(gbk::white), 0, str(gbk::black)},
+      {"ST:" + str(gbk::white) + ":" + str(gbk::yes), str(gbk::white), str(gbk::black), 1,
+       str(gbk::white)},
+      {"ST:" + str(gbk::black) + ":" + str(gbk::no), str(gbk::black), str(gbk::white), 0,
+       str(gbk::black)},
       {"ST:" + str(gbk::black), str(gbk::black), str(gbk::white), 0, str(gbk::black)},
       // Field 2 is never read: the turn follows from the colour.
-      {"ST:" + str(gbk::white) + ":" + str(gbk::no), str(gbk::white), str(gbk::black), 1, str(gbk::white)},
+      {"ST:" + str(gbk::white) + ":" + str(gbk::no), str(gbk::white), str(gbk::black), 1,
+       str(gbk::white)},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.message);
@@ -57,8 +60,8 @@ TEST_F(Dispatch, StartWithAnotherColourOnlyClearsThePendingFlag) {
 
 struct RivalMoveCase {
   std::string message;
-  bool placed;            // a black stone on (150, 250)
-  std::int32_t my_turn;   // afterwards
+  bool placed;           // a black stone on (150, 250)
+  std::int32_t my_turn;  // afterwards
 };
 
 // White holds the turn beforehand, so a message that is acted on always leaves a trace in

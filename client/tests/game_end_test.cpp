@@ -2,8 +2,8 @@
 
 #include <board/geometry.h>
 #include <client/ready_flow.h>
-#include <client/startup.h>
 #include <client/single_boxes.h>
+#include <client/startup.h>
 #include <client/texts.h>
 #include <test_support/files.h>
 
@@ -37,7 +37,8 @@ TEST_F(GameEnd, TheLoserIsToldAndEitherAnswerFreesTheReadyButton) {
       deliver(relayed(350, 400));
 
       ASSERT_EQ(dialogs.boxes.size(), 1u);
-      EXPECT_EQ(dialogs.boxes[0].text, str(text::regret) + state.rival_colour + str(text::won_play_again));
+      EXPECT_EQ(dialogs.boxes[0].text,
+                str(text::regret) + state.rival_colour + str(text::won_play_again));
       EXPECT_EQ(dialogs.boxes[0].caption, text::lost_caption);
       EXPECT_TRUE(dialogs.boxes[0].question);
       EXPECT_EQ(turn_while_open, 0);
@@ -46,7 +47,8 @@ TEST_F(GameEnd, TheLoserIsToldAndEitherAnswerFreesTheReadyButton) {
       EXPECT_EQ(stones.stone_count(), again ? 0 : 5);
       EXPECT_EQ(controls.ready_caption, text::ready);
       EXPECT_TRUE(controls.ready_enabled);
-      EXPECT_EQ(controls.five, (std::vector<BoardPoint>{{150, 400}, {200, 400}, {250, 400}, {300, 400}, {350, 400}}));
+      EXPECT_EQ(controls.five, (std::vector<BoardPoint>{
+                                   {150, 400}, {200, 400}, {250, 400}, {300, 400}, {350, 400}}));
     }
   }
 }
@@ -81,7 +83,8 @@ TEST_F(GameEnd, AnOwnWinRingsTheFive) {
   start_as(gbk::white);
   for (int y = 100; y <= 250; y += 50) stones.add_stone(gbk::white, 500, y);
   moves.board_click(500, 300);
-  EXPECT_EQ(controls.five, (std::vector<BoardPoint>{{500, 100}, {500, 150}, {500, 200}, {500, 250}, {500, 300}}));
+  EXPECT_EQ(controls.five,
+            (std::vector<BoardPoint>{{500, 100}, {500, 150}, {500, 200}, {500, 250}, {500, 300}}));
 }
 
 TEST_F(GameEnd, WhateverARivalSendsTheBoardHoldsOneStonePerPointAtMost) {
@@ -106,17 +109,25 @@ class Status : public GameFixture {
 };
 
 TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
-  const std::string white_to_move = str(status::you_play) + str(gbk::white) + str(status::your_move);
+  const std::string white_to_move =
+      str(status::you_play) + str(gbk::white) + str(status::your_move);
   const std::string white_waits = str(status::you_play) + str(gbk::white) + str(status::rival_move);
   const std::string black_waits = str(status::you_play) + str(gbk::black) + str(status::rival_move);
-  const std::string black_to_move = str(status::you_play) + str(gbk::black) + str(status::your_move);
+  const std::string black_to_move =
+      str(status::you_play) + str(gbk::black) + str(status::your_move);
   controls.nickname = "a";
   const StatusStep steps[] = {
       {"ready", [&] { ready.press(); }, str(status::waiting)},
-      {"start as white", [&] { deliver("ST:" + str(gbk::white) + ":" + str(gbk::yes)); }, white_to_move},
+      {"start as white", [&] { deliver("ST:" + str(gbk::white) + ":" + str(gbk::yes)); },
+       white_to_move},
       {"own move", [&] { moves.board_click(100, 100); }, white_waits},
       {"rival move", [&] { deliver(relayed(700, 700)); }, white_to_move},
-      {"click out of turn changes nothing", [&] { state.my_turn = 0; moves.board_click(150, 100); state.my_turn = 1; },
+      {"click out of turn changes nothing",
+       [&] {
+         state.my_turn = 0;
+         moves.board_click(150, 100);
+         state.my_turn = 1;
+       },
        white_to_move},
       {"own five, answered No",
        [&] {
@@ -125,7 +136,8 @@ TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
        },
        str(status::won)},
       {"ready again", [&] { ready.press(); }, str(status::waiting)},
-      {"start as black", [&] { deliver("ST:" + str(gbk::black) + ":" + str(gbk::no)); }, black_waits},
+      {"start as black", [&] { deliver("ST:" + str(gbk::black) + ":" + str(gbk::no)); },
+       black_waits},
       {"rival move", [&] { deliver(relayed(400, 400)); }, black_to_move},
       {"rival five, answered No",
        [&] {

@@ -7,7 +7,8 @@ namespace {
 
 using Moves = GameFixture;
 
-const std::string white_won_question = str(text::congratulations) + str(gbk::white) + str(text::won_play_again);
+const std::string white_won_question =
+    str(text::congratulations) + str(gbk::white) + str(text::won_play_again);
 
 // Four white stones on row 8, columns 3..6: a white stone on column 7 makes five.
 void four_white_in_row_8(board::StoneSet& stones) {
@@ -16,7 +17,7 @@ void four_white_in_row_8(board::StoneSet& stones) {
 
 struct OwnMoveCase {
   std::string_view colour;
-  int x, y;          // the click
+  int x, y;              // the click
   int stone_x, stone_y;  // where the stone lies
 };
 
@@ -33,7 +34,8 @@ TEST_P(OwnMove, PlacesTheOwnStoneSendsTheRawClickAndPassesTheTurn) {
 
   EXPECT_EQ(tag_at(c.stone_x, c.stone_y), c.colour);
   EXPECT_EQ(stones.stone_count(), 1);
-  EXPECT_EQ(connection.sent, std::vector<std::string>{"XQ:" + std::to_string(c.x) + ":" + std::to_string(c.y)});
+  EXPECT_EQ(connection.sent,
+            std::vector<std::string>{"XQ:" + std::to_string(c.x) + ":" + std::to_string(c.y)});
   EXPECT_EQ(state.my_turn, 0);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -44,12 +46,14 @@ INSTANTIATE_TEST_SUITE_P(BothColours, OwnMove,
                                            OwnMoveCase{gbk::white, 760, 400, 750, 400},
                                            OwnMoveCase{gbk::black, 25, 774, 50, 750}),
                          [](const ::testing::TestParamInfo<OwnMoveCase>& info) {
-                           return std::string(info.param.colour == gbk::white ? "White" : "Black") + "At" +
-                                  std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                           return std::string(info.param.colour == gbk::white ? "White" : "Black") +
+                                  "At" + std::to_string(info.param.x) + "x" +
+                                  std::to_string(info.param.y);
                          });
 
 TEST_F(Moves, AnOccupiedPointIsRefusedWithTheCaptionOfTheOwnColour) {
-  for (const auto& [colour, caption] : {std::pair{gbk::white, text::hint_white}, std::pair{gbk::black, text::hint_black}}) {
+  for (const auto& [colour, caption] :
+       {std::pair{gbk::white, text::hint_white}, std::pair{gbk::black, text::hint_black}}) {
     SCOPED_TRACE(caption);
     stones.clear_stones();
     dialogs.boxes.clear();
@@ -71,8 +75,8 @@ TEST_F(Moves, AnOccupiedPointIsRefusedWithTheCaptionOfTheOwnColour) {
 
 TEST_F(Moves, AClickThatSnapsOffTheBoardDoesNothingAtAll) {
   start_as(gbk::white);
-  for (const auto& [x, y] : {std::pair{20, 400}, std::pair{775, 400}, std::pair{400, 24}, std::pair{400, 775},
-                             std::pair{-30, -30}, std::pair{100000, 400}}) {
+  for (const auto& [x, y] : {std::pair{20, 400}, std::pair{775, 400}, std::pair{400, 24},
+                             std::pair{400, 775}, std::pair{-30, -30}, std::pair{100000, 400}}) {
     moves.board_click(x, y);
   }
   EXPECT_EQ(stones.stone_count(), 0);
@@ -118,7 +122,8 @@ TEST_F(Moves, AWinSendsTheMoveThenTheResultBeforeAskingAndYesStartsAfresh) {
 
   moves.board_click(350, 400);
 
-  EXPECT_EQ(connection.sent, (std::vector<std::string>{"XQ:350:400", "JS:" + str(gbk::white) + ":" + str(gbk::yes)}));
+  EXPECT_EQ(connection.sent, (std::vector<std::string>{
+                                 "XQ:350:400", "JS:" + str(gbk::white) + ":" + str(gbk::yes)}));
   EXPECT_EQ(sent_while_asking, 2u);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.boxes[0].question);
@@ -168,15 +173,15 @@ TEST_F(Moves, TheTwoHundredAndTwentyFifthStoneIsADraw) {
 
     moves.board_click(760, 740);
 
-    EXPECT_EQ(connection.sent,
-              (std::vector<std::string>{"XQ:760:740", "JS:" + str(gbk::draw) + ":" + str(gbk::yes)}));
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{
+                                   "XQ:760:740", "JS:" + str(gbk::draw) + ":" + str(gbk::yes)}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, text::draw_play_again);
     EXPECT_EQ(dialogs.boxes[0].caption, text::draw_caption);
     EXPECT_EQ(stones.stone_count(), again ? 0 : 225);
     EXPECT_EQ(controls.ready_caption, text::ready);
     EXPECT_TRUE(controls.ready_enabled);  // by either answer
-    EXPECT_EQ(state.my_turn, 0);  // cleared when white's move went out, by either answer
+    EXPECT_EQ(state.my_turn, 0);          // cleared when white's move went out, by either answer
   }
 }
 

@@ -84,7 +84,10 @@ TEST_F(ReadyFlowTest, SendsTheTrimmedNicknameAndLocksTheControls) {
 
 TEST_F(ReadyFlowTest, TheNicknameGoesOutUncheckedColonsAndTabsIncluded) {
   for (const auto& [nickname, sent] : {std::pair{"a:b", "NC:a:b:OK"}, std::pair{"\t", "NC:\t:OK"},
-                                       std::pair{"a\xA3\xBA" "b", "NC:a\xA3\xBA" "b:OK"}}) {
+                                       std::pair{"a\xA3\xBA"
+                                                 "b",
+                                                 "NC:a\xA3\xBA"
+                                                 "b:OK"}}) {
     connection.sent.clear();
     controls.nickname = nickname;
     flow.press();

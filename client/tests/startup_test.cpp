@@ -1,5 +1,5 @@
-#include <client/built_in.h>
 #include <board/picture.h>
+#include <client/built_in.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -43,10 +43,13 @@ TEST_F(Startup, AnEmptyDirectoryGetsBothDefaultFilesAndTheDefaultServer) {
 
   EXPECT_EQ(read_file(run_dir_ / "SConfig.ini"), default_config);
   const std::span<const std::uint8_t> picture = built_in::default_background();
-  const std::string picture_file = read_file(run_dir_ / "\xE8\x83\x8C\xE6\x99\xAF" "2.png");  // 背景2.png in UTF-8
+  const std::string picture_file = read_file(run_dir_ /
+                                             "\xE8\x83\x8C\xE6\x99\xAF"
+                                             "2.png");  // 背景2.png in UTF-8
   EXPECT_EQ(picture_file, std::string(picture.begin(), picture.end()));
   EXPECT_EQ(layer.picture, picture_file);
-  EXPECT_EQ(connection.connects, (std::vector<std::pair<std::string, std::int32_t>>{{"127.0.0.1", 24093}}));
+  EXPECT_EQ(connection.connects,
+            (std::vector<std::pair<std::string, std::int32_t>>{{"127.0.0.1", 24093}}));
   EXPECT_TRUE(controls.nickname_focused);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_TRUE(program.codes.empty());
@@ -73,7 +76,8 @@ TEST_F(Startup, AnExistingConfigurationIsReadButNeverRewritten) {
       {"[SCG]\r\nIP=10.0.0.5\r\n", "10.0.0.5", 0},
       {"[scg]\ndk=  5000  \n", "", 5000},
       // Full-width digits ２４０９３ give the same port as ASCII ones.
-      {"[SCG]\r\nIP=localhost\r\nDK=\xA3\xB2\xA3\xB4\xA3\xB0\xA3\xB9\xA3\xB3\r\n", "localhost", 24093},
+      {"[SCG]\r\nIP=localhost\r\nDK=\xA3\xB2\xA3\xB4\xA3\xB0\xA3\xB9\xA3\xB3\r\n", "localhost",
+       24093},
       {"[SCG]\r\nDK=7x\r\n", "", 7},
       {"", "", 0},
   };
@@ -133,7 +137,8 @@ TEST_F(Startup, SpecialAndHugeFilesReadAsUnreadableAndStayAsTheyAre) {
 
 TEST_F(Startup, ABackgroundLargerThanTheBoardIsHandedOverScaledToIt) {
   board::Picture wide{1600, 2, std::vector<std::uint8_t>(1600 * 2 * 4, 255)};
-  for (std::size_t i = 0; i < wide.rgba.size(); i += 8) wide.rgba[i] = 0;  // red in every second column
+  for (std::size_t i = 0; i < wide.rgba.size(); i += 8)
+    wide.rgba[i] = 0;  // red in every second column
   const std::vector<std::uint8_t> png = board::encode_png(wide);
   write_file(background_path(run_dir_), std::string(png.begin(), png.end()));
 
@@ -150,7 +155,8 @@ TEST_F(Startup, ABackgroundLargerThanTheBoardIsHandedOverScaledToIt) {
 
 TEST_F(Startup, ATruncatedLargeBackgroundIsNoPicture) {
   board::Picture wide{1600, 200, std::vector<std::uint8_t>(1600 * 200 * 4)};
-  for (std::size_t i = 0; i < wide.rgba.size(); ++i) wide.rgba[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+  for (std::size_t i = 0; i < wide.rgba.size(); ++i)
+    wide.rgba[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
   const std::vector<std::uint8_t> png = board::encode_png(wide);
   write_file(background_path(run_dir_), std::string(png.begin(), png.begin() + png.size() / 2));
 
@@ -171,16 +177,17 @@ TEST_F(Startup, AnExistingBackgroundIsUsedAsItIsWhateverItHolds) {
 TEST_F(Startup, ThePictureIsSetBeforeTheGridFrameAndMarksAreDrawnThenShown) {
   start();
 
-  std::vector<std::string> expected{"picture " + std::to_string(built_in::default_background().size())};
+  std::vector<std::string> expected{"picture " +
+                                    std::to_string(built_in::default_background().size())};
   for (int v = 50; v <= 750; v += 50) {
     const std::string at = std::to_string(v);
     expected.push_back("line 50 " + at + " 750 " + at);
     expected.push_back("line " + at + " 50 " + at + " 750");
   }
-  for (const char* call : {"brush_style 0", "brush_color 0", "pen_width 3", "rectangle 40 40 760 760",
-                           "brush_style 1", "brush_color 0", "ellipse 397 397 403 403",
-                           "ellipse 197 197 203 203", "ellipse 597 197 603 203", "ellipse 197 597 203 603",
-                           "ellipse 597 597 603 603", "flush"}) {
+  for (const char* call :
+       {"brush_style 0", "brush_color 0", "pen_width 3", "rectangle 40 40 760 760", "brush_style 1",
+        "brush_color 0", "ellipse 397 397 403 403", "ellipse 197 197 203 203",
+        "ellipse 597 197 603 203", "ellipse 197 597 203 603", "ellipse 597 597 603 603", "flush"}) {
     expected.push_back(call);
   }
   EXPECT_EQ(layer.calls, expected);

@@ -30,7 +30,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (!fd3_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 3, fd3_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 3, fd3_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
   }
 
   char previous[4096];
@@ -62,6 +63,11 @@ void ChildProcess::kill_now() {
     ::kill(pid_, SIGKILL);
     wait_for_exit(std::chrono::seconds(5));
   }
+}
+
+void ChildProcess::stop(std::chrono::milliseconds grace) {
+  if (pid_ > 0 && !status_) ::kill(pid_, SIGTERM);
+  if (!wait_for_exit(grace)) kill_now();
 }
 
 std::string run_command(const std::string& command, int* exit_code) {

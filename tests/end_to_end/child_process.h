@@ -1,9 +1,9 @@
 #pragma once
 // A program started by the suite, ended by the suite: killed on destruction if still running.
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace end_to_end {
@@ -23,6 +23,8 @@ class ChildProcess {
   // The exit status once the program has ended within `timeout`; nothing if it still runs.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   void kill_now();
+  // Asks the program to end (SIGTERM), so it can clean up after itself; kills it after `grace`.
+  void stop(std::chrono::milliseconds grace);
 
  private:
   pid_t pid_ = -1;

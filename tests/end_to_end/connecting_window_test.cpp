@@ -52,8 +52,9 @@ TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswer) {
   std::ofstream(client_dir_ + "/SConfig.ini", std::ios::binary)
       << "[SCG]\r\nIP=127.0.0.1\r\nDK=" << silent.port() << "\r\n";
   Player player;
-  player.process = std::make_unique<ChildProcess>(
-      std::vector<std::string>{client_dir_ + "/board_client"}, root_, root_ + "/waiting-client.out");
+  player.process =
+      std::make_unique<ChildProcess>(std::vector<std::string>{client_dir_ + "/board_client"}, root_,
+                                     root_ + "/waiting-client.out");
   const auto window = x_->find_window(player.process->pid(), "^五子棋  ");
   ASSERT_TRUE(window) << "the window must appear before the connection is made";
   player.window = *window;

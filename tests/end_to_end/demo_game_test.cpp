@@ -28,7 +28,8 @@ TEST_F(Demo, DISABLED_PlaysAShortGameAndKeepsPictures) {
     Player& mover = i % 2 == 0 ? white : black;
     Player& rival = i % 2 == 0 ? black : white;
     click_board(mover, moves[i][0], moves[i][1]);
-    ASSERT_TRUE(wait_for_point(rival, moves[i][0], moves[i][1], i % 2 == 0 ? Point::white : Point::black));
+    ASSERT_TRUE(
+        wait_for_point(rival, moves[i][0], moves[i][1], i % 2 == 0 ? Point::white : Point::black));
   }
   x_->save_window_picture(white.window.id, out + "/client-white.png");
   x_->save_window_picture(black.window.id, out + "/client-black.png");
@@ -40,7 +41,8 @@ TEST_F(Demo, DISABLED_PlaysAShortGameAndKeepsPictures) {
     Player& mover = i % 2 == 0 ? white : black;
     Player& rival = i % 2 == 0 ? black : white;
     click_board(mover, ending[i][0], ending[i][1]);
-    ASSERT_TRUE(wait_for_point(rival, ending[i][0], ending[i][1], i % 2 == 0 ? Point::white : Point::black));
+    ASSERT_TRUE(wait_for_point(rival, ending[i][0], ending[i][1],
+                               i % 2 == 0 ? Point::white : Point::black));
   }
   const auto lost_box = x_->find_window(black.process->pid(), "^输了$");
   ASSERT_TRUE(lost_box);

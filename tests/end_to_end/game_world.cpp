@@ -51,7 +51,8 @@ void GameWorld::SetUp() {
   fs::copy_file(bin / "libChronicle.so", fs::path(server_dir_) / "libChronicle.so");
   fs::copy_file(bin / "board_client", fs::path(client_dir_) / "board_client");
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  artifacts_dir_ = std::string(E2E_ARTIFACTS_DIR) + "/" + test->test_suite_name() + "." + test->name();
+  artifacts_dir_ =
+      std::string(E2E_ARTIFACTS_DIR) + "/" + test->test_suite_name() + "." + test->name();
   fs::remove_all(artifacts_dir_);
   fs::create_directories(artifacts_dir_);
   x_ = std::make_unique<XSession>();
@@ -67,7 +68,8 @@ void GameWorld::TearDown() {
       write_file(fs::path(artifacts_dir_) / "Log.utf8.txt", server_log());
     }
     for (const auto& entry : fs::directory_iterator(root_)) {
-      if (entry.path().extension() == ".out") fs::copy_file(entry.path(), artifacts_dir_ / entry.path().filename());
+      if (entry.path().extension() == ".out")
+        fs::copy_file(entry.path(), artifacts_dir_ / entry.path().filename());
     }
     std::cout << "Screenshots and logs of this failure: " << artifacts_dir_ << "\n";
   } else {
@@ -82,7 +84,8 @@ std::string GameWorld::fresh_screenshot_path() {
   return artifacts_dir_ + "/screen-" + std::to_string(++screenshots_) + ".png";
 }
 
-bool GameWorld::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+bool GameWorld::wait_until(const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout) {
   return test_support::wait_for(condition, timeout, 100ms);  // a screenshot or a search per try
 }
 
@@ -127,7 +130,8 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + layout::nickname_box.centre_x(), player.window.y + layout::nickname_box.centre_y());
+  x_->click(player.window.x + layout::nickname_box.centre_x(),
+            player.window.y + layout::nickname_box.centre_y());
   x_->type(nickname);
   press_ready(player);
 }
@@ -139,12 +143,14 @@ void GameWorld::pair_players(Player& white, const std::string& white_name, Playe
   get_ready(white, white_name);
   ASSERT_TRUE(wait_for_log(white_ready, readied + 1)) << white_name << " did not get ready";
   get_ready(black, black_name);
-  ASSERT_TRUE(wait_for_log("   VS   ", games + 1)) << white_name << " and " << black_name << " were not paired";
+  ASSERT_TRUE(wait_for_log("   VS   ", games + 1))
+      << white_name << " and " << black_name << " were not paired";
 }
 
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + layout::ready_button.centre_x(), player.window.y + layout::ready_button.centre_y());
+  x_->click(player.window.x + layout::ready_button.centre_x(),
+            player.window.y + layout::ready_button.centre_y());
 }
 
 void GameWorld::click_board(Player& player, int x, int y) {
@@ -189,7 +195,8 @@ std::string GameWorld::server_log() const {
 int GameWorld::log_count(const std::string& utf8_text) const {
   const std::string log = server_log();
   int count = 0;
-  for (auto at = log.find(utf8_text); at != std::string::npos; at = log.find(utf8_text, at + 1)) ++count;
+  for (auto at = log.find(utf8_text); at != std::string::npos; at = log.find(utf8_text, at + 1))
+    ++count;
   return count;
 }
 

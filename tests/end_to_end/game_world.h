@@ -37,7 +37,8 @@ class GameWorld : public testing::Test {
   void get_ready(Player& player, const std::string& nickname);
   // Readies `white`, waits until the server has its nickname, then readies `black` and waits
   // until the server pairs them: the first to be ready plays white.
-  void pair_players(Player& white, const std::string& white_name, Player& black, const std::string& black_name);
+  void pair_players(Player& white, const std::string& white_name, Player& black,
+                    const std::string& black_name);
   void press_ready(Player& player);
   void click_board(Player& player, int x, int y);
   // Waits for the player's box titled `title`, answers it with `key` and waits until it is gone.

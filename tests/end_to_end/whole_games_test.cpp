@@ -16,7 +16,9 @@ struct Move {
 const std::vector<Move> white_moves{{157, 391}, {205, 410}, {244, 396}, {309, 404}, {352, 388}};
 const std::vector<Move> black_moves{{146, 508}, {203, 492}, {256, 503}, {297, 511}};
 
-std::string move_log(const Move& m) { return " 位置：" + std::to_string(m.x) + ":" + std::to_string(m.y); }
+std::string move_log(const Move& m) {
+  return " 位置：" + std::to_string(m.x) + ":" + std::to_string(m.y);
+}
 
 using WholeGames = GameWorld;
 
@@ -33,12 +35,14 @@ TEST_F(WholeGames, WhiteWinsAndTheBoardClearsAfterYes) {
   for (std::size_t i = 0; i < white_moves.size(); ++i) {
     const Move w = white_moves[i];
     click_board(white, w.x, w.y);
-    ASSERT_TRUE(wait_for_log(move_log(w))) << "white's move " << i + 1 << " did not reach the server";
+    ASSERT_TRUE(wait_for_log(move_log(w)))
+        << "white's move " << i + 1 << " did not reach the server";
     ASSERT_TRUE(wait_for_point(black, w.x, w.y, Point::white)) << "black does not see white's move";
     if (i == white_moves.size() - 1) break;
     const Move b = black_moves[i];
     click_board(black, b.x, b.y);
-    ASSERT_TRUE(wait_for_log(move_log(b))) << "black's move " << i + 1 << " did not reach the server";
+    ASSERT_TRUE(wait_for_log(move_log(b)))
+        << "black's move " << i + 1 << " did not reach the server";
     ASSERT_TRUE(wait_for_point(white, b.x, b.y, Point::black)) << "white does not see black's move";
   }
 
@@ -61,10 +65,12 @@ TEST_F(WholeGames, TheLoserIsToldAndBothPlayAgainAfterYes) {
 
   for (std::size_t i = 0; i < white_moves.size(); ++i) {
     click_board(white, white_moves[i].x, white_moves[i].y);
-    ASSERT_TRUE(wait_for_point(black, white_moves[i].x, white_moves[i].y, Point::white)) << "white's move " << i + 1;
+    ASSERT_TRUE(wait_for_point(black, white_moves[i].x, white_moves[i].y, Point::white))
+        << "white's move " << i + 1;
     if (i == white_moves.size() - 1) break;
     click_board(black, black_moves[i].x, black_moves[i].y);
-    ASSERT_TRUE(wait_for_point(white, black_moves[i].x, black_moves[i].y, Point::black)) << "black's move " << i + 1;
+    ASSERT_TRUE(wait_for_point(white, black_moves[i].x, black_moves[i].y, Point::black))
+        << "black's move " << i + 1;
   }
 
   ASSERT_TRUE(x_->find_window(black.process->pid(), "^输了$")) << "black was not told of the loss";
@@ -77,7 +83,8 @@ TEST_F(WholeGames, TheLoserIsToldAndBothPlayAgainAfterYes) {
   press_ready(black);
   ASSERT_TRUE(wait_for_log("   VS   ", 2)) << "no second game";
   click_board(white, 400, 400);
-  EXPECT_TRUE(wait_for_point(black, 400, 400, Point::white)) << "the second game's first move did not arrive";
+  EXPECT_TRUE(wait_for_point(black, 400, 400, Point::white))
+      << "the second game's first move did not arrive";
 }
 
 TEST_F(WholeGames, ARivalWhoLeavesIsAnnouncedAndANewRivalCanBeFound) {

@@ -28,9 +28,37 @@ std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
+namespace {
+
+// True once a client can open the display.
+bool accepts_clients(const std::string& display) {
+  return test_support::wait_for(
+      [&] {
+        Display* connection = XOpenDisplay(display.c_str());
+        if (connection) XCloseDisplay(connection);
+        return connection != nullptr;
+      },
+      2s, 50ms);
+}
+
+}  // namespace
+
 XSession::XSession() {
   // Xvfb picks a free display itself and tells which through descriptor 3, so two suites
-  // running side by side never share one.
+  // running side by side never share one. A display left behind by a killed server can still
+  // trip a new one, so the display must also take a client before it is used.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (start_server() && accepts_clients(display_)) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      return;
+    }
+    server_.reset();
+  }
+  throw std::runtime_error("no X display could be started");
+}
+
+bool XSession::start_server() {
   char pattern[] = "/tmp/five-xvfb-XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) throw std::runtime_error("no file for the display number");
@@ -46,28 +74,31 @@ XSession::XSession() {
     if (std::getline(file, number) && !number.empty() && file.good()) {
       ::unlink(number_file.c_str());
       display_ = ":" + number;
-      setenv("DISPLAY", display_.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      return;
+      return true;
     }
     std::this_thread::sleep_for(100ms);
   }
   ::unlink(number_file.c_str());
-  throw std::runtime_error("no X display could be started");
+  return false;
 }
 
-XSession::~XSession() = default;
+// Ended with SIGTERM, Xvfb removes its lock and socket, which a killed one leaves behind.
+XSession::~XSession() {
+  if (server_) server_->stop(2s);
+}
 
 std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& title_regex,
                                                  std::chrono::milliseconds timeout) const {
   std::optional<WindowPlace> place;
-  test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); }, timeout, 100ms);
+  test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); },
+                         timeout, 100ms);
   return place;
 }
 
-std::optional<WindowPlace> XSession::visible_window(pid_t pid, const std::string& title_regex) const {
-  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name " +
-                                 shell_quote(title_regex)));
+std::optional<WindowPlace> XSession::visible_window(pid_t pid,
+                                                    const std::string& title_regex) const {
+  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) +
+                                 " --name " + shell_quote(title_regex)));
   unsigned long id = 0;
   if (!(ids >> id)) return std::nullopt;
   WindowPlace place{id};
@@ -91,7 +122,8 @@ bool XSession::has_window(pid_t pid, const std::string& title_regex) const {
 }
 
 std::vector<std::string> XSession::window_titles(pid_t pid) const {
-  std::istringstream ids(xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name ''"));
+  std::istringstream ids(
+      xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name ''"));
   std::vector<std::string> titles;
   for (unsigned long id = 0; ids >> id;) titles.push_back(title_of(id));
   return titles;
@@ -118,7 +150,9 @@ void XSession::bring_to_front(unsigned long window) const {
   focus(window);
 }
 
-void XSession::type(const std::string& text) const { xdotool("type --delay 40 " + shell_quote(text)); }
+void XSession::type(const std::string& text) const {
+  xdotool("type --delay 40 " + shell_quote(text));
+}
 
 void XSession::key(const std::string& name) const { xdotool("key " + shell_quote(name)); }
 
@@ -142,8 +176,8 @@ board::Picture XSession::screenshot(const std::string& path) const {
   run_command("import -display " + display_ + " -window root " + shell_quote(path) + " 2>/dev/null",
               &code);
   const std::string bytes = test_support::read_file(path);
-  auto picture = board::decode_png(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  auto picture =
+      board::decode_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   if (code != 0 || !picture) throw std::runtime_error("no screenshot at " + path);
   return *picture;
 }

@@ -35,7 +35,8 @@ class XSession {
 
   const std::string& display() const { return display_; }
 
-  // A visible window of `pid` whose title matches the extended regular expression, within `timeout`.
+  // A visible window of `pid` whose title matches the extended regular expression, within
+  // `timeout`.
   std::optional<WindowPlace> find_window(pid_t pid, const std::string& title_regex,
                                          std::chrono::milliseconds timeout = 10s) const;
   bool has_window(pid_t pid, const std::string& title_regex) const;
@@ -60,6 +61,7 @@ class XSession {
  private:
   // One search, without waiting.
   std::optional<WindowPlace> visible_window(pid_t pid, const std::string& title_regex) const;
+  bool start_server();  // false when Xvfb named no display
 
   std::string display_;
   std::unique_ptr<ChildProcess> server_;

@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "board_client_run.h"
 #include <test_support/process_memory.h>
+#include "board_client_run.h"
 
 namespace {
 

@@ -27,7 +27,8 @@ bool bring_loopback_up() {
 }  // namespace
 
 bool isolate_network() {
-  static const bool isolated = ::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0 && bring_loopback_up();
+  static const bool isolated =
+      ::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0 && bring_loopback_up();
   return isolated;
 }
 

@@ -22,15 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using faults::MatchServerProcess;
-using faults::ServerOptions;
 using faults::server_port;
+using faults::ServerOptions;
 using faults::wait_for;
 using test_support::RawSocket;
 using Clock = std::chrono::steady_clock;
 
 const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";  // ST:白色:真
 const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";  // ST:黑色:假
-const std::string online_count = "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
+const std::string online_count =
+    "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
 
 std::chrono::milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -92,7 +93,8 @@ bool only_whole_entries(const std::string& log, std::size_t* count) {
     const std::string entry = log.substr(pos, end - pos);
     if (entry.size() < 6 || entry.compare(4, 2, "\xC4\xEA") != 0) return false;  // 年
     const std::size_t label = entry.find("    ");
-    if (label == std::string::npos || entry.find("    ", label + 4) == std::string::npos) return false;
+    if (label == std::string::npos || entry.find("    ", label + 4) == std::string::npos)
+      return false;
     ++*count;
     pos = end + 4;
   }
@@ -171,11 +173,14 @@ TEST_F(ServerFaults, JunkAndResetsFromHundredsOfConnectionsLeaveTheServerServing
     crowd[i].send_all(junk, 200ms);
   }
   for (int i = 0; i < connections; ++i) i % 2 == 0 ? crowd[i].reset() : crowd[i].close();
-  ASSERT_TRUE(wait_for([&] {
-    const std::string log = faults::read_file(server().log_path());
-    return log.rfind(online_count + "0 \xC8\xCB") != std::string::npos &&  // 0 人
-           log.size() > log.rfind(online_count + "0 \xC8\xCB") + 10;
-  }, 20s)) << "the table did not empty";
+  ASSERT_TRUE(wait_for(
+      [&] {
+        const std::string log = faults::read_file(server().log_path());
+        return log.rfind(online_count + "0 \xC8\xCB") != std::string::npos &&  // 0 人
+               log.size() > log.rfind(online_count + "0 \xC8\xCB") + 10;
+      },
+      20s))
+      << "the table did not empty";
 
   const std::optional<std::chrono::milliseconds> served = serve_fresh_pair();
   ASSERT_TRUE(served);
@@ -255,12 +260,16 @@ TEST_F(ServerFaults, ChurnEndsWithAnEmptyTable) {
   }
   const std::string empty = online_count + "0 \xC8\xCB\r\n\r\n";  // 0 人
   std::size_t entries = 0;
-  ASSERT_TRUE(wait_for([&] {
-    const std::string log = faults::read_file(server().log_path());
-    only_whole_entries(log, &entries);
-    return log.size() >= empty.size() && log.compare(log.size() - empty.size(), empty.size(), empty) == 0 &&
-           entries >= 2 * 1000 + 334;
-  }, 20s)) << entries << " entries";
+  ASSERT_TRUE(wait_for(
+      [&] {
+        const std::string log = faults::read_file(server().log_path());
+        only_whole_entries(log, &entries);
+        return log.size() >= empty.size() &&
+               log.compare(log.size() - empty.size(), empty.size(), empty) == 0 &&
+               entries >= 2 * 1000 + 334;
+      },
+      20s))
+      << entries << " entries";
   EXPECT_LT(server().resident_kib() - resident_before, faults::memory_bound_kib(16 * 1024));
   EXPECT_TRUE(serve_fresh_pair());
 }
@@ -295,7 +304,8 @@ TEST_F(ServerFaults, FullFilesystemLeavesOnlyWholeEntries) {
   }
   const std::string log = faults::read_file(server().log_path());
   std::size_t entries = 0;
-  EXPECT_TRUE(only_whole_entries(log, &entries)) << log.substr(log.size() > 200 ? log.size() - 200 : 0);
+  EXPECT_TRUE(only_whole_entries(log, &entries))
+      << log.substr(log.size() > 200 ? log.size() - 200 : 0);
   EXPECT_LE(log.size(), 4096u);
   EXPECT_GT(entries, 10u);
   EXPECT_TRUE(server().running());

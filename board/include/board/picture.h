@@ -21,7 +21,8 @@ struct Picture {
 std::optional<Picture> decode_png(std::span<const std::uint8_t> bytes);
 
 // Width and height from a PNG's header; nothing when `bytes` do not start like a PNG.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::span<const std::uint8_t> bytes);
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(
+    std::span<const std::uint8_t> bytes);
 
 // Reads a PNG from `fd` row by row and scales it down, by averaging the pixels that fall on each
 // target pixel, to at most max_width × max_height (each axis on its own, never up). Memory stays

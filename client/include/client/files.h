@@ -23,6 +23,7 @@ inline constexpr std::size_t max_whole_picture_bytes = std::size_t{16} << 20;
 // The bytes of the picture file at `path` for an area of width × height pixels: the file itself
 // when it is at most max_whole_picture_bytes and not a larger PNG; otherwise the PNG read as a
 // stream, scaled down to fit the area and encoded again. Empty when there is nothing to show.
-std::vector<std::uint8_t> read_picture_for_area(const std::filesystem::path& path, int width, int height);
+std::vector<std::uint8_t> read_picture_for_area(const std::filesystem::path& path, int width,
+                                                int height);
 
 }  // namespace client

@@ -17,7 +17,8 @@ inline constexpr int board_edge_width = 2;  // the board view's sunken edge, ins
 inline constexpr Box own_stone{860, 104, 42, 42};
 inline constexpr Box nickname_label{816, 157, 80, 40};
 inline constexpr Box nickname_box{819, 198, 133, 26};
-inline constexpr Box status_label{816, 250, 140, 120};  // between the nickname box and the ready button
+inline constexpr Box status_label{816, 250, 140,
+                                  120};  // between the nickname box and the ready button
 inline constexpr Box ready_button{824, 616, 72, 32};
 
 }  // namespace client::layout

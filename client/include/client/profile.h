@@ -18,6 +18,7 @@ std::string read_profile_string(const std::filesystem::path& file, std::string_v
                                 std::string_view key);
 
 // The same, over the text of such a file.
-std::string find_profile_string(std::string_view text, std::string_view section, std::string_view key);
+std::string find_profile_string(std::string_view text, std::string_view section,
+                                std::string_view key);
 
 }  // namespace client

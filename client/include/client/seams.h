@@ -48,7 +48,7 @@ class Controls {
   virtual ~Controls() = default;
   virtual void set_ready_button(std::string_view caption, bool enabled) = 0;  // 按钮_准备
   virtual void show_own_stone(std::string_view colour) = 0;                   // 图片框1
-  virtual std::string nickname_text() const = 0;                              // 编辑框_我的昵称
+  virtual std::string nickname_text() const = 0;  // 编辑框_我的昵称
   virtual void set_nickname_enabled(bool enabled) = 0;
   virtual void focus_nickname() = 0;
   virtual std::string caption() const = 0;  // the window caption

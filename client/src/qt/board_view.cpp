@@ -19,8 +19,8 @@ namespace {
 
 // Both marks are red: it reads on white and black stones alike and on the wood.
 const QColor mark_colour(0xd2, 0x2f, 0x27);
-constexpr int last_stone_dot = 5;   // radius of the dot on the latest stone
-constexpr int five_ring = 19;       // radius of the ring round each stone of a winning five
+constexpr int last_stone_dot = 5;  // radius of the dot on the latest stone
+constexpr int five_ring = 19;      // radius of the ring round each stone of a winning five
 constexpr int five_ring_width = 3;
 
 QColor from_rgb(std::int32_t rgb) {
@@ -77,17 +77,17 @@ void BoardView::rebuild_layer() {
 void BoardView::paint_picture(QPainter& painter) {
   const QRect area = layer_.rect();
   switch (pic_draw_mode_) {
-    case own_size:
+    case PicDrawMode::own_size:
       painter.drawImage(QPoint(0, 0), picture_);
       break;
-    case stretched:
+    case PicDrawMode::stretched:
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(area, picture_);
       break;
-    case centred:
+    case PicDrawMode::centred:
       painter.drawImage(area.center() - picture_.rect().center(), picture_);
       break;
-    case tiled:
+    case PicDrawMode::tiled:
       painter.drawTiledPixmap(area, QPixmap::fromImage(picture_));
       break;
   }
@@ -100,10 +100,12 @@ void BoardView::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
     painter.drawLine(x1, y1, x2, y2);
   }
   const int reach = std::max(pen_width_, 1) + 1;
-  repaint_layer_area(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized().adjusted(-reach, -reach, reach, reach));
+  repaint_layer_area(
+      QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized().adjusted(-reach, -reach, reach, reach));
 }
 
-void BoardView::draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+void BoardView::draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                               std::int32_t bottom) {
   const QRect box = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
   {
     QPainter painter(&layer_);
@@ -115,7 +117,8 @@ void BoardView::draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t
   repaint_layer_area(box.adjusted(-reach, -reach, reach, reach));
 }
 
-void BoardView::draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+void BoardView::draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right,
+                             std::int32_t bottom) {
   const QRect box = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
   {
     QPainter painter(&layer_);
@@ -147,18 +150,22 @@ void BoardView::paint_marks(QPainter& painter) const {
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(mark_colour, five_ring_width));
   for (const QPoint& centre : winning_five_) painter.drawEllipse(centre, five_ring, five_ring);
-  const QPoint latest(stones.back().left + board::stone_half, stones.back().top + board::stone_half);
+  const QPoint latest(stones.back().left + board::stone_half,
+                      stones.back().top + board::stone_half);
   painter.setPen(Qt::NoPen);
   painter.setBrush(mark_colour);
   painter.drawEllipse(latest, last_stone_dot, last_stone_dot);
 }
 
-void BoardView::repaint_layer_area(const QRect& area) { update(area.translated(contentsRect().topLeft())); }
+void BoardView::repaint_layer_area(const QRect& area) {
+  update(area.translated(contentsRect().topLeft()));
+}
 
 const QImage& BoardView::image_of(const std::shared_ptr<const board::Picture>& picture) {
   auto found = stone_images_.find(picture.get());
   if (found == stone_images_.end()) {
-    found = stone_images_.emplace(picture.get(), std::make_pair(picture, to_qimage(*picture))).first;
+    found =
+        stone_images_.emplace(picture.get(), std::make_pair(picture, to_qimage(*picture))).first;
   }
   return found->second.second;
 }

@@ -106,7 +106,8 @@ void ClientWindow::build_controls() {
 
 void ClientWindow::wire() {
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
-  connect(board_view_, &BoardView::left_released, this, [this](int x, int y) { moves_.board_click(x, y); });
+  connect(board_view_, &BoardView::left_released, this,
+          [this](int x, int y) { moves_.board_click(x, y); });
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
   connect(client1_, &protocol::TcpClient::on_connection_broken, this,
           [this] { dispatch_.on_connection_broken(); });

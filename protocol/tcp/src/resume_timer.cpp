@@ -43,7 +43,8 @@ void ResumeTimer::arm(std::optional<Clock::time_point> when) {
     const auto since_boot = std::max(when->time_since_epoch(), Clock::duration(1));
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_boot);
     setting.it_value.tv_sec = seconds.count();
-    setting.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since_boot - seconds).count();
+    setting.it_value.tv_nsec =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since_boot - seconds).count();
   }
   ::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &setting, nullptr);
 }

@@ -70,8 +70,8 @@ struct Connection {
   SendQueue queue;
   TokenBucket budget;
   std::size_t read_size = first_delivery;
-  int cheap_streak = 0;  // deliveries in a row handled well within turn_share
-  bool reading = true;  // false while over its read budget
+  int cheap_streak = 0;             // deliveries in a row handled well within turn_share
+  bool reading = true;              // false while over its read budget
   std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
 };
@@ -132,7 +132,7 @@ class TcpServer::Impl {
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
   ResumeTimer resume_timer_;
   bool listener_awaiting_dispatch_ = false;
-  bool accepting_paused_ = false;     // briefly, after the system refused an accept
+  bool accepting_paused_ = false;      // briefly, after the system refused an accept
   bool descriptors_reserved_ = false;  // until a connection leaves
   bool listener_watched_ = false;
   QSocketNotifier* notifier_ = nullptr;  // a child of the component
@@ -330,7 +330,9 @@ void TcpServer::Impl::resume_accepting() {
 }
 
 // The listening socket is watched unless accepting waits for the system or for descriptors.
-void TcpServer::Impl::update_listener() { watch_listener(!accepting_paused_ && !descriptors_reserved_); }
+void TcpServer::Impl::update_listener() {
+  watch_listener(!accepting_paused_ && !descriptors_reserved_);
+}
 
 void TcpServer::Impl::watch_listener(bool on) {
   if (!listen_fd_ || on == listener_watched_) return;
@@ -356,7 +358,8 @@ bool TcpServer::Impl::receive(Connection& connection) {
 }
 
 // Charges the delivery to its connection, which a nested loop in the handler may have closed.
-void TcpServer::Impl::after_delivery(std::uint64_t id, std::size_t bytes, Clock::time_point started) {
+void TcpServer::Impl::after_delivery(std::uint64_t id, std::size_t bytes,
+                                     Clock::time_point started) {
   Connection* connection = find(id);
   if (!connection) return;
   const Clock::time_point now = Clock::now();

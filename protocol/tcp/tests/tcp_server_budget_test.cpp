@@ -8,7 +8,7 @@ namespace {
 using test_support::run_for;
 using test_support::wait_until;
 
-constexpr std::size_t rate = 64 * 1024;   // bytes per second
+constexpr std::size_t rate = 64 * 1024;  // bytes per second
 constexpr std::size_t burst = 64 * 1024;
 constexpr std::size_t max_delivery = 64 * 1024;
 

@@ -47,8 +47,10 @@ TEST_F(TcpServerLimits, OneDeliveryHoldsAtMost64KiBAndOtherPeersGetTheirTurn) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     EXPECT_LE(events[i].data.size(), max_delivery);
     if (events[i].kind != "data") continue;
-    if (events[i].client == flood_id) last_flood_index = i;
-    else quiet_index = i;
+    if (events[i].client == flood_id)
+      last_flood_index = i;
+    else
+      quiet_index = i;
   }
   EXPECT_NE(quiet_index, 0u);
   EXPECT_LT(quiet_index, last_flood_index) << "the quiet peer waited for the whole flood";
@@ -62,18 +64,22 @@ TEST_F(TcpServerLimits, SendQueuesWhatTheSocketCannotTakeAndRefusesBeyondTheCap)
   std::string refused;
   for (int seed = 0; seed < 120 && refused.empty(); ++seed) {
     const std::string piece = pattern(256 * 1024 + 3, static_cast<char>(seed));
-    if (server->send(id, piece)) accepted += piece;
-    else refused = piece;
+    if (server->send(id, piece))
+      accepted += piece;
+    else
+      refused = piece;
   }
   ASSERT_FALSE(refused.empty()) << "the queue never filled";
   EXPECT_FALSE(server->send(id, std::string(queue_cap + 1, 'x'))) << "larger than the cap";
   EXPECT_TRUE(server->send(id, "")) << "nothing to send always fits";
 
   std::string got;
-  const bool complete = wait_until([&] {
-    got += slow_reader.read_some(1ms);
-    return got.size() >= accepted.size();
-  }, 10s);
+  const bool complete = wait_until(
+      [&] {
+        got += slow_reader.read_some(1ms);
+        return got.size() >= accepted.size();
+      },
+      10s);
   ASSERT_TRUE(complete) << got.size() << " of " << accepted.size();
   got += slow_reader.read_some(50ms);
   EXPECT_TRUE(got == accepted) << "queued bytes must follow in order, the refused text not at all";
@@ -118,8 +124,10 @@ TEST_F(TcpServerLimits, APeerWhoseDeliveriesAreSlowToHandleGetsSmallerOnes) {
   std::size_t quiet_index = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (events[i].kind != "data") continue;
-    if (events[i].client == flood_id) sizes.push_back(events[i].data.size());
-    else quiet_index = sizes.size();
+    if (events[i].client == flood_id)
+      sizes.push_back(events[i].data.size());
+    else
+      quiet_index = sizes.size();
   }
   EXPECT_LE(*std::max_element(sizes.begin() + 2, sizes.end()), 1024u) << "after two halvings";
   EXPECT_LT(quiet_index, sizes.size()) << "the quiet peer waited for the whole flood";

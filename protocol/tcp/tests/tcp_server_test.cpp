@@ -41,9 +41,10 @@ TEST_F(TcpServer, ReportsEnteringAndLeavingInOrderUnderDottedNames) {
   second.close();
   ASSERT_TRUE(wait_until([&] { return count("left") == 2; }));
 
-  const std::vector<Event> expected = {
-      {"entered", first_id, ""}, {"entered", second_id, ""},
-      {"left", first_id, ""}, {"left", second_id, ""}};
+  const std::vector<Event> expected = {{"entered", first_id, ""},
+                                       {"entered", second_id, ""},
+                                       {"left", first_id, ""},
+                                       {"left", second_id, ""}};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(server->connection_count(), 0);
 }
@@ -91,8 +92,8 @@ TEST_F(TcpServer, SendFailsWithoutAnOpenConnectionOfThatName) {
   departed.close();
   ASSERT_TRUE(wait_until([&] { return count("left") == 1; }));
 
-  for (const std::string& id : {std::string(), departed_id, std::string("10.0.0.5:1234"),
-                               id_of(peer) + " "}) {
+  for (const std::string& id :
+       {std::string(), departed_id, std::string("10.0.0.5:1234"), id_of(peer) + " "}) {
     EXPECT_FALSE(server->send(id, "DSLK")) << "'" << id << "'";
   }
   EXPECT_EQ(peer.read_some(50ms), "") << "a failed send puts nothing on any connection";

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
       // A verb after every separator, behind a first field that is no verb: no cut ever falls.
       {"\"X\" then \":NC\" repeated (server)", protocol::Receiver::server, "X", ":NC"},
       {"\"X\" then \":DSLK\" repeated (client)", protocol::Receiver::client, "X", ":DSLK"},
-      {"\"X\" then GBK characters and \":NC:\" repeated (server)", protocol::Receiver::server,
-       "X", "\xB0\xB0:NC:"},
+      {"\"X\" then GBK characters and \":NC:\" repeated (server)", protocol::Receiver::server, "X",
+       "\xB0\xB0:NC:"},
       // Many short messages, each cut off.
       {"\"NC:a:OK\" repeated (server)", protocol::Receiver::server, "", "NC:a:OK"},
       {"\"DSLK:\" repeated (client)", protocol::Receiver::client, "", "DSLK:"},

@@ -21,10 +21,10 @@ struct KnownVerb {
   std::size_t fields_read;  // verb included
 };
 
-constexpr std::array<KnownVerb, 3> server_verbs{{
-    {verb::ready, 3}, {verb::move, 3}, {verb::game_over, 3}}};
-constexpr std::array<KnownVerb, 3> client_verbs{{
-    {verb::start, 2}, {verb::rival_move, 3}, {verb::rival_left, 1}}};
+constexpr std::array<KnownVerb, 3> server_verbs{
+    {{verb::ready, 3}, {verb::move, 3}, {verb::game_over, 3}}};
+constexpr std::array<KnownVerb, 3> client_verbs{
+    {{verb::start, 2}, {verb::rival_move, 3}, {verb::rival_left, 1}}};
 
 std::span<const KnownVerb> verbs_of(Receiver receiver) {
   return receiver == Receiver::server ? std::span<const KnownVerb>(server_verbs)

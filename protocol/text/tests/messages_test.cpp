@@ -33,7 +33,12 @@ TEST(MessageBuilders, GiveExactlyTheTextOfEachMessage) {
 
 TEST(FieldsOf, SplitsAtTheColonOnly) {
   // A full-width colon (A3 BA) inside a nickname is no separator.
-  EXPECT_EQ(protocol::fields_of("NC:a\xA3\xBA" "b:OK"), (protocol::Fields{"NC", "a\xA3\xBA" "b", "OK"}));
+  EXPECT_EQ(protocol::fields_of("NC:a\xA3\xBA"
+                                "b:OK"),
+            (protocol::Fields{"NC",
+                              "a\xA3\xBA"
+                              "b",
+                              "OK"}));
   EXPECT_TRUE(protocol::fields_of("").empty());
 }
 
@@ -57,13 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CutDelivery,
     testing::Values(
         CutCase{"OneMessageStaysWhole", Receiver::server, "NC:Tom:OK", {"NC:Tom:OK"}},
-        CutCase{"MoveThenDeparture", Receiver::client, "DSXQ:163:241" + rival_left,
+        CutCase{"MoveThenDeparture",
+                Receiver::client,
+                "DSXQ:163:241" + rival_left,
                 {"DSXQ:163:241", rival_left}},
-        CutCase{"MoveThenGameOver", Receiver::server, "XQ:100:200" + white_wins,
+        CutCase{"MoveThenGameOver",
+                Receiver::server,
+                "XQ:100:200" + white_wins,
                 {"XQ:100:200", white_wins}},
-        CutCase{"TwoRivalMoves", Receiver::client, "DSXQ:163:241DSXQ:300:400",
+        CutCase{"TwoRivalMoves",
+                Receiver::client,
+                "DSXQ:163:241DSXQ:300:400",
                 {"DSXQ:163:241", "DSXQ:300:400"}},
-        CutCase{"TwoStarts", Receiver::client, protocol::make_start(true) + protocol::make_start(false),
+        CutCase{"TwoStarts",
+                Receiver::client,
+                protocol::make_start(true) + protocol::make_start(false),
                 {protocol::make_start(true), protocol::make_start(false)}},
         CutCase{"BareDepartureThenMove", Receiver::client, "DSLKDSXQ:1:2", {"DSLK", "DSXQ:1:2"}},
         CutCase{"ReadyThenReady", Receiver::server, "NC:a:OKNC:b:OK", {"NC:a:OK", "NC:b:OK"}},
@@ -73,13 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"TooFewFieldsBeforeVerb", Receiver::server, "NC:aXQ:b:OK", {"NC:aXQ:b:OK"}},
         CutCase{"MoveMissingAField", Receiver::server, "XQ:100JS:1:2", {"XQ:100JS:1:2"}},
         // The text from a cut must hold the fields of its own verb too.
-        CutCase{"NicknameEndingInReadyMarkAndVerb", Receiver::server, "NC:x:OKJS:OK",
-                {"NC:x:OKJS:OK"}},
+        CutCase{
+            "NicknameEndingInReadyMarkAndVerb", Receiver::server, "NC:x:OKJS:OK", {"NC:x:OKJS:OK"}},
         CutCase{"StartLackingItsColour", Receiver::client, "DSXQ:1:2ST", {"DSXQ:1:2ST"}},
         CutCase{"TrailingSeparatorAddsNoField", Receiver::server, "XQ:1:2JS:a:", {"XQ:1:2JS:a:"}},
-        CutCase{"ColonInsideACharacterIsNoSeparator", Receiver::server, "XQ:1:2JS:\xBA:b",
+        CutCase{"ColonInsideACharacterIsNoSeparator",
+                Receiver::server,
+                "XQ:1:2JS:\xBA:b",
                 {"XQ:1:2JS:\xBA:b"}},
-        CutCase{"ShortTailStaysWithTheMessageBeforeIt", Receiver::server, "XQ:1:2XQ:3:4XQ:5",
+        CutCase{"ShortTailStaysWithTheMessageBeforeIt",
+                Receiver::server,
+                "XQ:1:2XQ:3:4XQ:5",
                 {"XQ:1:2", "XQ:3:4XQ:5"}},
         // Only the receiver's own verbs cut.
         CutCase{"OtherDirectionsVerbs", Receiver::server, "XQ:1:2ST:a:b", {"XQ:1:2ST:a:b"}},
@@ -88,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"VerbPrefixOfAWord", Receiver::server, "XQ:1:2JSON", {"XQ:1:2JSON"}},
         CutCase{"UnknownVerbFirst", Receiver::server, "HELLO:1:2:3XQ:1:2", {"HELLO:1:2:3XQ:1:2"}},
         // The second byte of a double-byte character never starts a verb.
-        CutCase{"NoCutInsideACharacter", Receiver::server, "XQ:1:\xB0" "XQ:1:2", {"XQ:1:\xB0" "XQ:1:2"}},
+        CutCase{"NoCutInsideACharacter",
+                Receiver::server,
+                "XQ:1:\xB0"
+                "XQ:1:2",
+                {"XQ:1:\xB0"
+                 "XQ:1:2"}},
         CutCase{"BytesAfterZeroAreDropped", Receiver::server, "XQ:1:2\0XQ:3:4"s, {"XQ:1:2"}},
         CutCase{"EmptyDeliveryIsOneEmptyMessage", Receiver::server, "\0NC:a:OK"s, {""}}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
@@ -98,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct HostileCase {
   const char* name;
   Receiver receiver;
-  std::string unit;      // repeated to fill the delivery, after `head`
+  std::string unit;  // repeated to fill the delivery, after `head`
   std::string head;
   std::size_t messages;  // expected count; 0 for one per unit
 };
@@ -120,16 +142,16 @@ TEST_P(HostileDelivery, IsCutIntoPiecesThatRejoinToIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileDelivery,
-    testing::Values(
-        HostileCase{"VerbAfterEverySeparator", Receiver::server, ":NC", "X", 1},
-        HostileCase{"DepartureAfterEverySeparator", Receiver::client, ":DSLK", "X", 1},
-        HostileCase{"CharactersBetweenVerbs", Receiver::server, "\xB0\xB0:NC:", "X", 1},
-        HostileCase{"ReadyMessages", Receiver::server, "NC:a:OK", "", 0},
-        HostileCase{"Departures", Receiver::client, "DSLK:", "", 0},
-        HostileCase{"VerbsRunTogether", Receiver::client, "DSLK", "", 1},
-        HostileCase{"VerbsWithoutFields", Receiver::server, "XQ", "NC:a:OK", 1},
-        HostileCase{"Separators", Receiver::client, ":", "DSXQ", 1},
-        HostileCase{"LeadBytesSwallowingSeparators", Receiver::server, "\xB0:NC", "XQ:1:2", 1}),
+    testing::Values(HostileCase{"VerbAfterEverySeparator", Receiver::server, ":NC", "X", 1},
+                    HostileCase{"DepartureAfterEverySeparator", Receiver::client, ":DSLK", "X", 1},
+                    HostileCase{"CharactersBetweenVerbs", Receiver::server, "\xB0\xB0:NC:", "X", 1},
+                    HostileCase{"ReadyMessages", Receiver::server, "NC:a:OK", "", 0},
+                    HostileCase{"Departures", Receiver::client, "DSLK:", "", 0},
+                    HostileCase{"VerbsRunTogether", Receiver::client, "DSLK", "", 1},
+                    HostileCase{"VerbsWithoutFields", Receiver::server, "XQ", "NC:a:OK", 1},
+                    HostileCase{"Separators", Receiver::client, ":", "DSXQ", 1},
+                    HostileCase{"LeadBytesSwallowingSeparators", Receiver::server, "\xB0:NC",
+                                "XQ:1:2", 1}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 struct RelayCase {
@@ -152,15 +174,19 @@ TEST_P(RelayedMove, ReachesTheClientAsOneMoveWithTheSameNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelayedMove,
-    testing::Values(
-        RelayCase{"HonestMove", "163", "241", "DSXQ:163:241"},
-        RelayCase{"OddFieldsStayAsReceived", "12a", "\xA3\xB1-5", "DSXQ:12a:\xA3\xB1-5"},
-        RelayCase{"ForgedDeparture", "1", "2DSLK", "DSXQ:1:2"},
-        RelayCase{"ForgedDepartures", "1", "2DSLKDSLK", "DSXQ:1:2"},
-        RelayCase{"ForgedStart", "1", "2ST", "DSXQ:1:2"},
-        RelayCase{"ForgedMove", "1", "-2DSXQ", "DSXQ:1:-2"},
-        RelayCase{"VerbInsideACharacterStays", "1", "2\xB0" "DSLK", "DSXQ:1:2\xB0" "DSLK"},
-        RelayCase{"FirstFieldCannotCut", "1DSLK", "2", "DSXQ:1DSLK:2"}),
+    testing::Values(RelayCase{"HonestMove", "163", "241", "DSXQ:163:241"},
+                    RelayCase{"OddFieldsStayAsReceived", "12a", "\xA3\xB1-5",
+                              "DSXQ:12a:\xA3\xB1-5"},
+                    RelayCase{"ForgedDeparture", "1", "2DSLK", "DSXQ:1:2"},
+                    RelayCase{"ForgedDepartures", "1", "2DSLKDSLK", "DSXQ:1:2"},
+                    RelayCase{"ForgedStart", "1", "2ST", "DSXQ:1:2"},
+                    RelayCase{"ForgedMove", "1", "-2DSXQ", "DSXQ:1:-2"},
+                    RelayCase{"VerbInsideACharacterStays", "1",
+                              "2\xB0"
+                              "DSLK",
+                              "DSXQ:1:2\xB0"
+                              "DSLK"},
+                    RelayCase{"FirstFieldCannotCut", "1DSLK", "2", "DSXQ:1DSLK:2"}),
     [](const testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
 
 // The rule read literally, splitting both sides afresh at every place: slow, but plainly right.

@@ -47,16 +47,24 @@ void RecordingLayer::set_background_picture(std::span<const std::uint8_t> bytes)
   picture.assign(bytes.begin(), bytes.end());
   calls.push_back("picture " + std::to_string(bytes.size()));
 }
-void RecordingLayer::set_pen_width(std::int32_t width) { calls.push_back(joined("pen_width", {width})); }
-void RecordingLayer::set_brush_style(std::int32_t style) { calls.push_back(joined("brush_style", {style})); }
-void RecordingLayer::set_brush_color(std::int32_t rgb) { calls.push_back(joined("brush_color", {rgb})); }
+void RecordingLayer::set_pen_width(std::int32_t width) {
+  calls.push_back(joined("pen_width", {width}));
+}
+void RecordingLayer::set_brush_style(std::int32_t style) {
+  calls.push_back(joined("brush_style", {style}));
+}
+void RecordingLayer::set_brush_color(std::int32_t rgb) {
+  calls.push_back(joined("brush_color", {rgb}));
+}
 void RecordingLayer::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   calls.push_back(joined("line", {x1, y1, x2, y2}));
 }
-void RecordingLayer::draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+void RecordingLayer::draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                                    std::int32_t bottom) {
   calls.push_back(joined("rectangle", {left, top, right, bottom}));
 }
-void RecordingLayer::draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+void RecordingLayer::draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom) {
   calls.push_back(joined("ellipse", {left, top, right, bottom}));
 }
 

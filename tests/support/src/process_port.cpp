@@ -18,8 +18,8 @@ bool process_listens_on(pid_t pid, std::uint16_t port) {
   while (std::getline(table, line)) {
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-        inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
     const std::size_t colon = local.find(':');
     if (state == "0A" && colon != std::string::npos &&
         std::stoul(local.substr(colon + 1), nullptr, 16) == port) {

@@ -67,7 +67,8 @@ Raster render_board_background() {
       const double cloud = fractal(x / 120.0, y / 120.0, 37);  // broad, soft patches
       const double dark = 0.30 * grain(x, y) + 0.22 * cloud;
       std::uint8_t* px = out.at(x, y);
-      for (int c = 0; c < 3; ++c) px[c] = to_byte(light_wood[c] + (dark_wood[c] - light_wood[c]) * dark);
+      for (int c = 0; c < 3; ++c)
+        px[c] = to_byte(light_wood[c] + (dark_wood[c] - light_wood[c]) * dark);
     }
   }
   return out;

@@ -33,7 +33,8 @@ void shade(const StoneLook& look, double u, double v, double out[3]) {
   const double q = std::max(std::sqrt(std::max(0.0, 1.0 - u * u - v * v)), 0.08);
   const Vec normal = normalised({flatness * u / q, flatness * v / q, 1.0});
   const double lit = look.ambient + look.diffuse * std::max(0.0, dot(normal, light));
-  const double gloss = look.specular * std::pow(std::max(0.0, dot(normal, halfway)), look.shininess);
+  const double gloss =
+      look.specular * std::pow(std::max(0.0, dot(normal, halfway)), look.shininess);
   for (int c = 0; c < 3; ++c) out[c] = look.base[c] * lit + gloss;
 }
 

@@ -21,7 +21,7 @@ class BoardView : public QFrame, public BoardLayer {
 
  public:
   // How the background picture covers the drawing area.
-  enum PicDrawMode { own_size = 0, stretched = 1, centred = 2, tiled = 3 };
+  enum class PicDrawMode { own_size, stretched, centred, tiled };
 
   explicit BoardView(QWidget* parent = nullptr);
 
@@ -37,8 +37,10 @@ class BoardView : public QFrame, public BoardLayer {
   void set_brush_style(std::int32_t style) override;
   void set_brush_color(std::int32_t rgb) override;
   void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
-  void draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
-  void draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
+  void draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom) override;
+  void draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right,
+                    std::int32_t bottom) override;
   void flush() override;
 
   // Rings drawn round these stone centres until the stones are cleared.
@@ -65,7 +67,7 @@ class BoardView : public QFrame, public BoardLayer {
   QImage layer_;
   QImage picture_;  // null when there is none
   QColor back_color_;
-  PicDrawMode pic_draw_mode_ = stretched;
+  PicDrawMode pic_draw_mode_ = PicDrawMode::stretched;
   std::vector<QPoint> winning_five_;
   bool swallow_release_ = false;  // the release that ends a double-click
   std::int32_t pen_width_ = 0;
@@ -73,7 +75,8 @@ class BoardView : public QFrame, public BoardLayer {
   std::int32_t brush_style_ = brush_solid;
   QColor brush_color_{255, 255, 255};
   // Stone pictures are shared among stones of a colour; keeping the pointer keeps its key unique.
-  std::map<const board::Picture*, std::pair<std::shared_ptr<const board::Picture>, QImage>> stone_images_;
+  std::map<const board::Picture*, std::pair<std::shared_ptr<const board::Picture>, QImage>>
+      stone_images_;
 };
 
 }  // namespace client

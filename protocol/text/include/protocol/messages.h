@@ -8,22 +8,22 @@
 namespace protocol {
 
 namespace verb {
-inline constexpr std::string_view ready = "NC";       // client -> server
-inline constexpr std::string_view move = "XQ";        // client -> server
-inline constexpr std::string_view game_over = "JS";   // client -> server
-inline constexpr std::string_view start = "ST";       // server -> client
+inline constexpr std::string_view ready = "NC";         // client -> server
+inline constexpr std::string_view move = "XQ";          // client -> server
+inline constexpr std::string_view game_over = "JS";     // client -> server
+inline constexpr std::string_view start = "ST";         // server -> client
 inline constexpr std::string_view rival_move = "DSXQ";  // server -> client
 inline constexpr std::string_view rival_left = "DSLK";  // server -> client
 }  // namespace verb
 
 inline constexpr std::string_view ready_mark = "OK";
 
-std::string make_ready(std::string_view nickname);                   // "NC:" nickname ":OK"
-std::string make_move(std::int32_t x, std::int32_t y);               // "XQ:" x ":" y
-std::string make_game_over(std::string_view winner_or_draw);         // "JS:" colour|平局 ":真"
-std::string make_start(bool moves_first);                            // "ST:白色:真" | "ST:黑色:假"
-std::string make_rival_move(std::string_view x, std::string_view y); // "DSXQ:" x ":" y
-std::string make_rival_left();                                       // "DSLK:对手已离开"
+std::string make_ready(std::string_view nickname);            // "NC:" nickname ":OK"
+std::string make_move(std::int32_t x, std::int32_t y);        // "XQ:" x ":" y
+std::string make_game_over(std::string_view winner_or_draw);  // "JS:" colour|平局 ":真"
+std::string make_start(bool moves_first);                     // "ST:白色:真" | "ST:黑色:假"
+std::string make_rival_move(std::string_view x, std::string_view y);  // "DSXQ:" x ":" y
+std::string make_rival_left();                                        // "DSLK:对手已离开"
 
 using Fields = std::vector<std::string>;
 

@@ -58,7 +58,9 @@ class FakeControls : public client::Controls {
   std::string caption() const override { return window_caption; }
   void set_caption(std::string_view caption) override { window_caption = caption; }
   void set_status(std::string_view text) override { status = text; }
-  void show_winning_five(const std::vector<client::BoardPoint>& centres) override { five = centres; }
+  void show_winning_five(const std::vector<client::BoardPoint>& centres) override {
+    five = centres;
+  }
 
   std::string ready_caption = "\xD7\xBC\xB1\xB8";  // 准备
   bool ready_enabled = true;
@@ -79,8 +81,10 @@ class RecordingLayer : public client::BoardLayer {
   void set_brush_style(std::int32_t style) override;
   void set_brush_color(std::int32_t rgb) override;
   void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
-  void draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
-  void draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
+  void draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom) override;
+  void draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right,
+                    std::int32_t bottom) override;
   void flush() override { calls.push_back("flush"); }
 
   std::vector<std::string> calls;
