@@ -2,7 +2,8 @@
 //
 //   load_generator play   PORT GAMES SECONDS SERVER_PID   games ping-pong as fast as relayed
 //   load_generator join   PORT CLIENTS SERVER_PID         all connect and get ready at once
-//   load_generator depart PORT CLIENTS SERVER_PID         as join, then all close at once
+//   load_generator depart PORT CLIENTS SERVER_PID         as join, then a few leave one at a
+//                                                         time, then all the rest at once
 //
 // Every client sends "NC" as soon as it is connected, so the server pairs them first come, first
 // served. White opens with an "XQ"; every client answers each "DSXQ" with its next "XQ". The
@@ -101,7 +102,13 @@ class Generator {
     for (Client& c : clients_) c.fd.reset();
   }
 
+  void close_one(std::size_t index) { clients_.at(index).fd.reset(); }
+
   std::size_t paired() const { return paired_; }
+  std::size_t connected() const {
+    return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(),
+                                                  [](const Client& c) { return c.fd && c.connected; }));
+  }
   std::size_t failed() const { return failed_; }
   std::size_t lost() const { return clients_.size() - paired_; }
   double join_ms() const { return paired_ == 0 ? 0 : ms_between(started_, last_paired_); }
@@ -227,6 +234,29 @@ class Generator {
   std::vector<float> round_trips_us_;
 };
 
+// CPU time of the server's main thread in nanoseconds (the scheduler's own account, finer than
+// clock ticks); 0 when unreadable.
+long long main_thread_cpu_ns(int pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  schedstat >> ns;
+  return ns;
+}
+
+// Server time of one departure among all the others: clients leave one at a time, each given
+// time to be handled, and the median of the server's CPU time per departure is printed.
+void measure_single_departures(Generator& generator, int pid, int count) {
+  std::vector<double> costs_us;
+  for (int i = 0; i < count; ++i) {
+    const long long before = main_thread_cpu_ns(pid);
+    generator.close_one(static_cast<std::size_t>(i));
+    ::usleep(50000);  // two frames: the departure and its repaint are done well within this
+    costs_us.push_back(static_cast<double>(main_thread_cpu_ns(pid) - before) / 1000.0);
+  }
+  std::nth_element(costs_us.begin(), costs_us.begin() + count / 2, costs_us.end());
+  std::printf(" depart_one_us=%.0f", costs_us[static_cast<std::size_t>(count / 2)]);
+}
+
 // Watches the server's CPU time after the mass departure: the departure is handled when the
 // server stops using CPU. The figure is the time to the last tick of CPU it used, so it has the
 // resolution of a clock tick (10 ms).
@@ -234,7 +264,7 @@ void watch_departure(int pid, Clock::time_point closed_at) {
   long ticks = cpu_ticks(pid);
   const long before = ticks;
   Clock::time_point last_busy = closed_at;
-  while (Clock::now() - last_busy < 500ms && Clock::now() - closed_at < 20s) {
+  while (Clock::now() - last_busy < 500ms && Clock::now() - closed_at < 10s) {
     ::usleep(2000);
     const long now_ticks = cpu_ticks(pid);
     if (now_ticks != ticks) {
@@ -264,7 +294,7 @@ int main(int argc, char** argv) {
   if (mode == "play" && argc == 6) {
     const int pid = std::atoi(argv[5]);
     Generator generator(port, 2 * count);
-    generator.join(30s);
+    generator.join(10s);  // a server that cannot pair in this time has failed the storm anyway
     generator.play(std::chrono::milliseconds(static_cast<long>(std::atof(argv[4]) * 1000)));
     std::printf("moves_per_s=%.0f p50_ms=%.3f p99_ms=%.3f pair_ms=%.0f failed=%zu rss_mib=%.1f relayed=%ld\n",
                 generator.moves_per_second(), generator.round_trip_ms(0.5), generator.round_trip_ms(0.99),
@@ -274,10 +304,11 @@ int main(int argc, char** argv) {
   if ((mode == "join" || mode == "depart") && argc == 5) {
     const int pid = std::atoi(argv[4]);
     Generator generator(port, count);
-    generator.join(40s);
-    std::printf("join_ms=%.0f lost=%zu rss_mib=%.1f", generator.join_ms(), generator.lost(),
-                resident_mib(pid));
+    generator.join(10s);
+    std::printf("join_ms=%.0f lost=%zu connected=%zu rss_mib=%.1f", generator.join_ms(), generator.lost(),
+                generator.connected(), resident_mib(pid));
     if (mode == "depart") {
+      measure_single_departures(generator, pid, std::clamp(count / 10, 1, 21));
       generator.close_all();
       watch_departure(pid, Clock::now());
     }

@@ -27,6 +27,7 @@ int ConnectionTable::append_row(std::string_view client_id) {
   added->cells[at(Column::client_ip)] = client_id;
   added->connection = ++last_connection_;
   rows_named_[added->cells[at(Column::client_ip)]].push_back(added->connection);  // numbers only grow
+  numbers_.push_back(added->connection);
   rows_.push_back(std::move(added));
   if (observer_ != nullptr) observer_->after_insert();
   return row;
@@ -47,6 +48,7 @@ void ConnectionTable::remove_row(int row) {
   forget_pairing(removed.connection, removed.rival);
   paired_with_.erase(removed.connection);  // rows naming it keep its number, which no row has now
   rows_.erase(rows_.begin() + row);
+  numbers_.erase(numbers_.begin() + row);
   if (observer_ != nullptr) observer_->after_remove();
 }
 
@@ -74,11 +76,9 @@ void ConnectionTable::set_rival(int row, int rival_row) {
 
 // Rows keep connection order and numbers only grow, so the rows are sorted by number.
 int ConnectionTable::find_connection(ConnectionNumber connection) const {
-  const auto found = std::lower_bound(
-      rows_.begin(), rows_.end(), connection,
-      [](const std::unique_ptr<Row>& row, ConnectionNumber wanted) { return row->connection < wanted; });
-  if (found == rows_.end() || (*found)->connection != connection) return no_row;
-  return static_cast<int>(found - rows_.begin());
+  const auto found = std::lower_bound(numbers_.begin(), numbers_.end(), connection);
+  if (found == numbers_.end() || *found != connection) return no_row;
+  return static_cast<int>(found - numbers_.begin());
 }
 
 std::vector<ConnectionNumber> ConnectionTable::paired_with(ConnectionNumber connection) const {

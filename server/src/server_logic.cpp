@@ -41,12 +41,15 @@ std::string ServerLogic::online_count_text() const {
   return text;
 }
 
-void ServerLogic::refresh_online_count() { count_.show_online_count(online_count_text()); }
+void ServerLogic::report_online_count() {
+  const std::string text = online_count_text();
+  count_.show_online_count(text);
+  log_.log(text, number_of(LogCategory::other));
+}
 
 void ServerLogic::client_entered(std::string_view client_id) {
   table_.append_row(client_id);
-  refresh_online_count();
-  log_.log(online_count_text(), number_of(LogCategory::other));
+  report_online_count();
 }
 
 void ServerLogic::data_arrived(std::string_view client_id, std::string_view delivery) {
@@ -56,8 +59,10 @@ void ServerLogic::data_arrived(std::string_view client_id, std::string_view deli
 }
 
 void ServerLogic::handle_message(std::string_view client_id, std::string_view message) {
-  log_.log(bounded_log_text(std::string(texts::received) + std::string(message)),
-           number_of(LogCategory::other));
+  std::string entry;
+  entry.reserve(texts::received.size() + message.size());
+  entry.append(texts::received).append(message);
+  log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::other));
   const protocol::Fields fields = protocol::fields_of(message);
   if (fields.empty()) return;  // the empty text has no verb
   if (fields[0] == protocol::verb::ready) {
@@ -111,9 +116,10 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   const int row = table_.find_row(client_id);
   if (row == ConnectionTable::no_row) return;
   transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
-  log_.log(bounded_log_text(std::string(client_id) + std::string(texts::position) + fields[1] + ":" +
-                            fields[2]),
-           number_of(LogCategory::play));
+  std::string entry;
+  entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 + fields[2].size());
+  entry.append(client_id).append(texts::position).append(fields[1]).append(":").append(fields[2]);
+  log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::play));
 }
 
 // The leaver's row goes, then every remaining row whose last pairing was with the leaving
@@ -129,9 +135,10 @@ void ServerLogic::client_left(std::string_view client_id) {
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row) transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
   }
-  refresh_online_count();
+  const std::string count = online_count_text();
+  count_.show_online_count(count);
   log_.log(client_id, number_of(LogCategory::connection_out));
-  log_.log(online_count_text(), number_of(LogCategory::other));
+  log_.log(count, number_of(LogCategory::other));
   std::erase(waiting_players_, client_id);
 }
 

@@ -35,7 +35,8 @@ ServerWindow::ServerWindow(LogSink& log, std::int32_t port, QWidget* parent)
   tcp_server_->setObjectName(QStringLiteral("服务器1"));
   create_controls();
   connect_events();
-  show_online_count(logic_.online_count_text());
+  online_count_ = logic_.online_count_text();
+  set_online_label();
 }
 
 ServerWindow::~ServerWindow() = default;
@@ -82,6 +83,7 @@ void ServerWindow::connect_events() {
   connect(tcp_server_, &protocol::TcpServer::on_client_left, this,
           [this] { logic_.client_left(tcp_server_->current_client()); });
   connect(change_button_, &QPushButton::clicked, this, &ServerWindow::apply_port);
+  connect(model_.get(), &ConnectionTableModel::caught_up, this, &ServerWindow::set_online_label);
 }
 
 void ServerWindow::apply_port() { logic_.change_port(to_gbk(port_box_->text())); }
@@ -92,6 +94,12 @@ void ServerWindow::send(std::string_view client_id, std::string_view text) {
 
 void ServerWindow::set_port(std::int32_t port) { tcp_server_->set_port(port); }
 
-void ServerWindow::show_online_count(std::string_view text) { online_label_->setText(from_gbk(text)); }
+// The count changes only with the rows, so the table's update brings the label with it.
+void ServerWindow::show_online_count(std::string_view text) { online_count_ = text; }
+
+void ServerWindow::set_online_label() {
+  const QString shown = from_gbk(online_count_);
+  if (online_label_->text() != shown) online_label_->setText(shown);
+}
 
 }  // namespace server

@@ -15,11 +15,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "rules_recorder.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 using test_support::RawSocket;
 using test_support::wait_until;
+using namespace std::chrono_literals;
 
 QString utf8(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
@@ -98,16 +101,58 @@ TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
   ASSERT_TRUE(first.connect(port));
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
   ASSERT_TRUE(second.connect(port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 2; }));
   const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
+  ASSERT_TRUE(wait_until([&] { return model->rowCount() == 2; }));
   EXPECT_EQ(model->rowCount(), 2);
   EXPECT_EQ(model->data(model->index(1, 0)).toString(),
             QStringLiteral("127.0.0.1:%1").arg(second.local_port()));
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "2 \xC8\xCB"));
 
   first.close();
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return model->rowCount() == 1; }));
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "1 \xC8\xCB"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
+  constexpr int players = 60;
+  std::vector<std::unique_ptr<RawSocket>> clients;
+  for (int i = 0; i < players; ++i) {
+    clients.push_back(std::make_unique<RawSocket>());
+    ASSERT_TRUE(clients.back()->connect(port));
+  }
+  auto* label = control<QLabel>("标签_在线人数");
+  const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
+  const QString all_online = utf8(online_count + std::to_string(players) + " \xC8\xCB");
+  window->show();
+  ASSERT_TRUE(wait_until([&] { return label->text() == all_online && model->rowCount() == players; }));
+  test_support::run_for(100ms);  // the window's first paints are done, and a frame has passed
+
+  QSignalSpy updates(qobject_cast<const server::ConnectionTableModel*>(model),
+                     &server::ConnectionTableModel::caught_up);
+  PaintCounter label_paints(label);
+  PaintCounter table_paints(control<QTreeView>("超级列表框1")->viewport());
+  for (auto& client : clients) client->close();  // all gone before the server's next turn
+  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
+  QCoreApplication::processEvents();  // the turn after a burst brings the window up to date
+  EXPECT_EQ(label->text(), utf8(online_count + "0 \xC8\xCB"));
+  EXPECT_EQ(model->rowCount(), 0);
+  test_support::run_for(100ms);
+  EXPECT_EQ(updates.count(), 1);
+  EXPECT_EQ(label_paints.paints, 1);
+  EXPECT_EQ(table_paints.paints, 1);
 }
 
 TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {

@@ -89,6 +89,9 @@ class ConnectionTable {
   };
 
   std::vector<std::unique_ptr<Row>> rows_;
+  // rows_[i]->connection, side by side: the search for a number on every relayed move reads one
+  // small array instead of visiting a row per step.
+  std::vector<ConnectionNumber> numbers_;
   // Ascending numbers of the rows whose column 0 is the key; the first is the first such row.
   std::unordered_map<std::string, std::vector<ConnectionNumber>, TextHash, std::equal_to<>> rows_named_;
   // For each connection, the rows (by number) whose rival it is, so that a departure finds whom

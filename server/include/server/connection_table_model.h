@@ -1,8 +1,17 @@
 #pragma once
 // Shows the connection table in 超级列表框1: four titled columns, texts converted from GBK.
+// The model follows the table in one update per burst, not once per change: thousands of
+// arrivals or departures cost the views one update. The update comes on the next turn of the
+// event loop, or, while bursts keep coming, a frame after the previous one, so the views never
+// lag the table by more than about a frame. Until then they see the rows of the last update.
 #include <server/connection_table.h>
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <vector>
 
 namespace server {
 
@@ -11,6 +20,8 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
 
  public:
   static constexpr int column_widths[column_count] = {120, 50, 80, 120};
+  // Updates come at most this often: well within the 40 ms a viewer reads as live.
+  static constexpr std::chrono::milliseconds frame{20};
 
   explicit ConnectionTableModel(ConnectionTable& table, QObject* parent = nullptr);
   ~ConnectionTableModel() override;
@@ -21,6 +32,10 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
 
+ signals:
+  // After each update: the views show the table as it is now.
+  void caught_up();
+
  private:
   void before_insert(int row) override;
   void after_insert() override;
@@ -28,7 +43,22 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
   void after_remove() override;
   void cell_changed(int row, int column) override;
 
+  void mark_stale();
+  void catch_up();
+  int shown_row(int row) const;
+
   ConnectionTable& table_;
+  int shown_rows_ = 0;         // the rows the views were last told of
+  QTimer catch_up_timer_;
+  QElapsedTimer since_catch_up_;  // invalid before the first update
+  // Rows the views know that have gone since the last update, by their place in the views,
+  // ascending; too many in one update and the views start afresh instead.
+  static constexpr std::size_t removals_per_update = 64;
+  std::vector<int> removed_;
+  bool views_start_afresh_ = false;
+  // Rows whose texts changed since the last update, an empty range when first > last.
+  int first_changed_ = 0;
+  int last_changed_ = -1;
 };
 
 }  // namespace server

@@ -40,7 +40,8 @@ class ServerLogic {
   void handle_move(std::string_view client_id, const std::vector<std::string>& fields);
   void pair(int sender_row);
   std::string rival_id(int row) const;
-  void refresh_online_count();
+  // Shows the count and logs it.
+  void report_online_count();
 
   ConnectionTable& table_;
   Transport& transport_;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -39,7 +40,9 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
 
   void send(std::string_view client_id, std::string_view text) override;
   void set_port(std::int32_t port) override;
+  // The label follows the count together with the table, once per burst.
   void show_online_count(std::string_view text) override;
+  void set_online_label();
 
   ConnectionTable table_;
   ServerLogic logic_;
@@ -51,6 +54,7 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
   QLineEdit* port_box_ = nullptr;
   QPushButton* change_button_ = nullptr;
   QLabel* online_label_ = nullptr;
+  std::string online_count_;  // GBK, the text the label shows or is about to show
   QTreeView* list_ = nullptr;
 };
 
