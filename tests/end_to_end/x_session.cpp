@@ -45,8 +45,7 @@ bool accepts_clients(const std::string& display) {
 
 XSession::XSession() {
   // Xvfb picks a free display itself and tells which through descriptor 3, so two suites
-  // running side by side never share one. A display left behind by a killed server can still
-  // trip a new one, so the display must also take a client before it is used.
+  // running side by side never share one. The display must take a client before it is used.
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (start_server() && accepts_clients(display_)) {
       setenv("DISPLAY", display_.c_str(), 1);
@@ -64,9 +63,11 @@ bool XSession::start_server() {
   if (fd < 0) throw std::runtime_error("no file for the display number");
   ::close(fd);
   const std::string number_file = pattern;
+  // Without -noreset the server starts afresh whenever its last client leaves (each xdotool call
+  // is one), and a program that connects just then is refused.
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp"},
+                               "-nolisten", "tcp", "-noreset"},
       "/", "/dev/null", number_file);
   for (int tries = 0; tries < 100 && server_->running(); ++tries) {
     std::ifstream file(number_file);
