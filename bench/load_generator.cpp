@@ -106,8 +106,8 @@ class Generator {
 
   std::size_t paired() const { return paired_; }
   std::size_t connected() const {
-    return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(),
-                                                  [](const Client& c) { return c.fd && c.connected; }));
+    return static_cast<std::size_t>(std::count_if(
+        clients_.begin(), clients_.end(), [](const Client& c) { return c.fd && c.connected; }));
   }
   std::size_t failed() const { return failed_; }
   std::size_t lost() const { return clients_.size() - paired_; }
@@ -132,8 +132,9 @@ class Generator {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (!c.fd || (::connect(c.fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-                  errno != EINPROGRESS)) {
+    if (!c.fd ||
+        (::connect(c.fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+         errno != EINPROGRESS)) {
       fail(c);
       return;
     }
@@ -197,8 +198,8 @@ class Generator {
       if (measuring_) {
         ++moves_;
         if (c.awaiting)
-          round_trips_us_.push_back(
-              static_cast<float>(std::chrono::duration<double, std::micro>(now - c.sent_at).count()));
+          round_trips_us_.push_back(static_cast<float>(
+              std::chrono::duration<double, std::micro>(now - c.sent_at).count()));
       }
       move(c);
     }
@@ -296,17 +297,19 @@ int main(int argc, char** argv) {
     Generator generator(port, 2 * count);
     generator.join(10s);  // a server that cannot pair in this time has failed the storm anyway
     generator.play(std::chrono::milliseconds(static_cast<long>(std::atof(argv[4]) * 1000)));
-    std::printf("moves_per_s=%.0f p50_ms=%.3f p99_ms=%.3f pair_ms=%.0f failed=%zu rss_mib=%.1f relayed=%ld\n",
-                generator.moves_per_second(), generator.round_trip_ms(0.5), generator.round_trip_ms(0.99),
-                generator.join_ms(), generator.lost(), resident_mib(pid), generator.relayed());
+    std::printf(
+        "moves_per_s=%.0f p50_ms=%.3f p99_ms=%.3f pair_ms=%.0f failed=%zu rss_mib=%.1f "
+        "relayed=%ld\n",
+        generator.moves_per_second(), generator.round_trip_ms(0.5), generator.round_trip_ms(0.99),
+        generator.join_ms(), generator.lost(), resident_mib(pid), generator.relayed());
     return 0;
   }
   if ((mode == "join" || mode == "depart") && argc == 5) {
     const int pid = std::atoi(argv[4]);
     Generator generator(port, count);
     generator.join(10s);
-    std::printf("join_ms=%.0f lost=%zu connected=%zu rss_mib=%.1f", generator.join_ms(), generator.lost(),
-                generator.connected(), resident_mib(pid));
+    std::printf("join_ms=%.0f lost=%zu connected=%zu rss_mib=%.1f", generator.join_ms(),
+                generator.lost(), generator.connected(), resident_mib(pid));
     if (mode == "depart") {
       measure_single_departures(generator, pid, std::clamp(count / 10, 1, 21));
       generator.close_all();

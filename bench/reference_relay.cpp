@@ -9,10 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <protocol/messages.h>
-#include <protocol/text.h>
 #include <chronicle/log_category.h>
 #include <posix/unique_fd.h>
+#include <protocol/messages.h>
+#include <protocol/text.h>
 #include <server/server_texts.h>
 
 #include <climits>
@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "entry.h"
+#include <chronicle/entry.h>
 
 namespace {
 
@@ -54,10 +54,10 @@ class LogFile {
 
 struct Connection {
   posix::UniqueFd fd;
-  std::string id;            // "address:port", as match_server names a client
-  int rival = -1;            // descriptor of the last rival
-  std::vector<int> named_by; // descriptors whose last rival is (or was) this connection
-  std::string pending;       // bytes the socket did not take yet
+  std::string id;             // "address:port", as match_server names a client
+  int rival = -1;             // descriptor of the last rival
+  std::vector<int> named_by;  // descriptors whose last rival is (or was) this connection
+  std::string pending;        // bytes the socket did not take yet
 };
 
 class Relay {
@@ -79,8 +79,8 @@ class Relay {
         if (!(events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-          for (const std::string& message :
-               protocol::cut_delivery({buffer, static_cast<std::size_t>(got)}, protocol::Receiver::server))
+          for (const std::string& message : protocol::cut_delivery(
+                   {buffer, static_cast<std::size_t>(got)}, protocol::Receiver::server))
             handle(fd, message);
         } else if (got == 0 || errno != EAGAIN) {
           leave(fd);
@@ -91,7 +91,8 @@ class Relay {
 
  private:
   std::string online_count() const {
-    return std::string(texts::online_count) + protocol::int_to_text(static_cast<int>(connections_.size())) +
+    return std::string(texts::online_count) +
+           protocol::int_to_text(static_cast<int>(connections_.size())) +
            std::string(texts::persons);
   }
 
@@ -99,7 +100,8 @@ class Relay {
     for (;;) {
       sockaddr_in peer{};
       socklen_t size = sizeof peer;
-      const int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      const int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &size,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       char address[INET_ADDRSTRLEN];
       ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
@@ -113,7 +115,8 @@ class Relay {
   }
 
   void handle(int fd, const std::string& message) {
-    log_.write(std::string(texts::received) + message, chronicle::number_of(chronicle::LogCategory::other));
+    log_.write(std::string(texts::received) + message,
+               chronicle::number_of(chronicle::LogCategory::other));
     const protocol::Fields fields = protocol::fields_of(message);
     if (fields.size() < 3) return;
     if (fields[0] == protocol::verb::ready && fields[2] == protocol::ready_mark) {
@@ -121,7 +124,8 @@ class Relay {
     } else if (fields[0] == protocol::verb::move) {
       Connection& sender = connections_[fd];
       send(sender.rival, protocol::make_rival_move(fields[1], fields[2]));
-      log_.write(sender.id + std::string(texts::position) + fields[1] + ":" + fields[2], chronicle::number_of(chronicle::LogCategory::play));
+      log_.write(sender.id + std::string(texts::position) + fields[1] + ":" + fields[2],
+                 chronicle::number_of(chronicle::LogCategory::play));
     }
   }
 
@@ -138,7 +142,8 @@ class Relay {
     w.named_by.push_back(fd);
     b.named_by.push_back(white);
     send(white, protocol::make_start(true));
-    log_.write(w.id + std::string(texts::versus) + b.id, chronicle::number_of(chronicle::LogCategory::opponents));
+    log_.write(w.id + std::string(texts::versus) + b.id,
+               chronicle::number_of(chronicle::LogCategory::opponents));
     send(fd, protocol::make_start(false));
   }
 

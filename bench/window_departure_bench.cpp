@@ -11,10 +11,10 @@
 #include <posix/unique_fd.h>
 
 #include <netinet/in.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -84,7 +84,6 @@ double ms_until(Done done, int limit_ms) {
   return static_cast<double>(clock.elapsed());
 }
 
-
 // The clients: connects `players` sockets, then for every byte read closes the next one of
 // `order`, and all the rest when the pipe closes.
 // 21 players from the middle of the table, whose rows are out of sight, then the first 21,
@@ -137,7 +136,8 @@ int main(int argc, char** argv) {
   NoLog log;
   server::ServerWindow window(log, port);
   if (!qEnvironmentVariableIsSet("BENCH_HIDDEN")) window.show();
-  const QAbstractItemModel* shown = window.findChild<QTreeView*>(QStringLiteral("超级列表框1"))->model();
+  const QAbstractItemModel* shown =
+      window.findChild<QTreeView*>(QStringLiteral("超级列表框1"))->model();
   if (ms_until([&] { return shown->rowCount() == players; }, 60000) > 60000) {
     std::fprintf(stderr, "the window shows %d of %d players\n", shown->rowCount(), players);
     return 1;
@@ -190,8 +190,9 @@ int main(int argc, char** argv) {
   const double cpu_ms = thread_cpu_ms() - before;
   ::waitpid(child, nullptr, 0);
 
-  std::printf("players=%d one_departure_us: row out of sight %.0f, row on screen %.0f, "
-              "one every %d ms %.0f; all leaving: shown after %.0f ms, CPU %.0f ms\n",
-              players, out_of_sight_us, on_screen_us, stream_gap_ms, streamed_us, shown_after_ms, cpu_ms);
+  std::printf(
+      "players=%d one_departure_us: row out of sight %.0f, row on screen %.0f, "
+      "one every %d ms %.0f; all leaving: shown after %.0f ms, CPU %.0f ms\n",
+      players, out_of_sight_us, on_screen_us, stream_gap_ms, streamed_us, shown_after_ms, cpu_ms);
   return 0;
 }

@@ -3,8 +3,8 @@
 #include <server/server_logic.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -18,8 +18,10 @@ class Silent : public server::Transport, public server::LogSink, public server::
   std::size_t bytes = 0;
 };
 
-std::string id_of(int i) { return "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
-                                  std::to_string(i % 256) + ":" + std::to_string(1024 + i % 60000); }
+std::string id_of(int i) {
+  return "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+         std::to_string(i % 256) + ":" + std::to_string(1024 + i % 60000);
+}
 
 double nanoseconds_per(int repeats, const std::function<void()>& step) {
   const auto start = std::chrono::steady_clock::now();
@@ -45,10 +47,12 @@ int main() {
     const double move = nanoseconds_per(200000, [&] { logic.data_arrived(white, "XQ:375:425"); });
     const double ready = nanoseconds_per(200000, [&] { logic.data_arrived(black, "NC:b:later"); });
     int next = players;
-    const double departure = nanoseconds_per(50, [&] {
-      logic.client_left(id_of(0 + next - players));
-      logic.client_entered(id_of(next++));
-    }) / 1000.0;
+    const double departure = nanoseconds_per(50,
+                                             [&] {
+                                               logic.client_left(id_of(0 + next - players));
+                                               logic.client_entered(id_of(next++));
+                                             }) /
+                             1000.0;
     std::printf("%10d %14.0f %14.0f %16.1f\n", players, move, ready, departure);
   }
   return 0;

@@ -33,7 +33,8 @@ void ChronicleLog::bind() {
   for (const std::string& candidate : candidates_) {
     void* library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) continue;
-    function_ = reinterpret_cast<Function>(::dlsym(library, std::string(chronicle_function).c_str()));
+    function_ =
+        reinterpret_cast<Function>(::dlsym(library, std::string(chronicle_function).c_str()));
     break;
   }
   // Marked before the handler runs: a handler that waits in a message box may see more log

@@ -26,7 +26,8 @@ int ConnectionTable::append_row(std::string_view client_id) {
   auto added = std::make_unique<Row>();
   added->cells[at(Column::client_ip)] = client_id;
   added->connection = ++last_connection_;
-  rows_named_[added->cells[at(Column::client_ip)]].push_back(added->connection);  // numbers only grow
+  rows_named_[added->cells[at(Column::client_ip)]].push_back(
+      added->connection);  // numbers only grow
   numbers_.push_back(added->connection);
   rows_.push_back(std::move(added));
   if (observer_ != nullptr) observer_->after_insert();
@@ -108,7 +109,8 @@ void ConnectionTable::forget_name(const std::string& client_id, ConnectionNumber
 // Only a rewritten column 0 needs this, which the server's rules never do.
 void ConnectionTable::rebuild_index() {
   rows_named_.clear();
-  for (const auto& row : rows_) rows_named_[row->cells[at(Column::client_ip)]].push_back(row->connection);
+  for (const auto& row : rows_)
+    rows_named_[row->cells[at(Column::client_ip)]].push_back(row->connection);
 }
 
 }  // namespace server

@@ -12,17 +12,19 @@ using protocol::from_gbk;
 namespace {
 
 constexpr std::string_view column_titles[column_count] = {
-    "\xBF\xCD\xBB\xA7IP",   // 客户IP
-    "\xD7\xB4\xCC\xAC",     // 状态
-    "\xEA\xC7\xB3\xC6",     // 昵称
-    "\xB6\xD4\xCA\xD6IP",   // 对手IP
+    "\xBF\xCD\xBB\xA7IP",  // 客户IP
+    "\xD7\xB4\xCC\xAC",    // 状态
+    "\xEA\xC7\xB3\xC6",    // 昵称
+    "\xB6\xD4\xCA\xD6IP",  // 对手IP
 };
 
 // Most cells (addresses, "OK", empty rival columns) are ASCII, which GBK leaves as it is: they
 // skip the converter, which every repaint would otherwise open once per cell.
 QString shown_text(std::string_view gbk) {
-  const bool ascii = std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size())) : from_gbk(gbk);
+  const bool ascii = std::all_of(gbk.begin(), gbk.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()))
+               : from_gbk(gbk);
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ QVariant ConnectionTableModel::data(const QModelIndex& index, int role) const {
   return shown_text(table_.cell(index.row(), static_cast<Column>(index.column())));
 }
 
-QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientation,
+                                          int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= column_count) return {};
   return from_gbk(column_titles[section]);
@@ -103,7 +106,8 @@ void ConnectionTableModel::cell_changed(int row, int) {
 // A zero wait runs the update once the handlers of this turn are done.
 void ConnectionTableModel::mark_stale() {
   if (catch_up_timer_.isActive()) return;
-  const std::chrono::milliseconds since_last{since_catch_up_.isValid() ? since_catch_up_.elapsed() : frame.count()};
+  const std::chrono::milliseconds since_last{since_catch_up_.isValid() ? since_catch_up_.elapsed()
+                                                                       : frame.count()};
   catch_up_timer_.start(std::max(std::chrono::milliseconds::zero(), frame - since_last));
 }
 
@@ -115,7 +119,8 @@ void ConnectionTableModel::catch_up() {
     views_start_afresh_ = false;
     endResetModel();
   } else {
-    for (auto gone = removed_.rbegin(); gone != removed_.rend(); ++gone) {  // last first: the rest stay put
+    for (auto gone = removed_.rbegin(); gone != removed_.rend();
+         ++gone) {  // last first: the rest stay put
       beginRemoveRows({}, *gone, *gone);
       --shown_rows_;
       endRemoveRows();

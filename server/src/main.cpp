@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  server::ChronicleLog log(server::ChronicleLog::default_candidates(), server::report_missing_library);
+  server::ChronicleLog log(server::ChronicleLog::default_candidates(),
+                           server::report_missing_library);
   server::ServerWindow window(log, protocol::TcpServer::default_port);
   window.show();
   return QApplication::exec();

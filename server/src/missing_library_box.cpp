@@ -13,8 +13,8 @@ namespace server {
 
 void show_missing_library_box(std::string_view gbk_message) {
   constexpr std::string_view caption = "\xB4\xED\xCE\xF3";  // 错误
-  QMessageBox box(QMessageBox::Warning, protocol::from_gbk(caption), protocol::from_gbk(gbk_message),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Warning, protocol::from_gbk(caption),
+                  protocol::from_gbk(gbk_message), QMessageBox::Ok);
   box.exec();
   QCoreApplication::exit(EXIT_FAILURE);
 }

@@ -117,7 +117,8 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   if (row == ConnectionTable::no_row) return;
   transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
   std::string entry;
-  entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 + fields[2].size());
+  entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
+                fields[2].size());
   entry.append(client_id).append(texts::position).append(fields[1]).append(":").append(fields[2]);
   log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::play));
 }
@@ -133,7 +134,8 @@ void ServerLogic::client_left(std::string_view client_id) {
   table_.remove_row(leaver_row);
   for (const ConnectionNumber rival : rivals) {
     const int row = table_.find_connection(rival);
-    if (row != ConnectionTable::no_row) transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
+    if (row != ConnectionTable::no_row)
+      transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
   }
   const std::string count = online_count_text();
   count_.show_online_count(count);
@@ -144,7 +146,8 @@ void ServerLogic::client_left(std::string_view client_id) {
 
 void ServerLogic::change_port(std::string_view port_text) {
   transport_.set_port(protocol::text_to_int(port_text));
-  log_.log(std::string(texts::port_changed) + std::string(port_text), number_of(LogCategory::other));
+  log_.log(std::string(texts::port_changed) + std::string(port_text),
+           number_of(LogCategory::other));
 }
 
 }  // namespace server

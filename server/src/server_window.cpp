@@ -19,10 +19,10 @@ using protocol::to_gbk;
 namespace {
 
 // The window's fixed texts, in GBK.
-constexpr std::string_view window_title = "\xCE\xE5\xD7\xD3\xC6\xE5 \xB7\xFE\xCE\xF1\xC6\xF7";  // 五子棋 服务器
-constexpr std::string_view port_caption = "\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA";                    // 端口号：
-constexpr std::string_view change_caption = "\xD0\xDE\xB8\xC4";                                  // 修改
-
+constexpr std::string_view window_title =
+    "\xCE\xE5\xD7\xD3\xC6\xE5 \xB7\xFE\xCE\xF1\xC6\xF7";  // 五子棋 服务器
+constexpr std::string_view port_caption = "\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA";  // 端口号：
+constexpr std::string_view change_caption = "\xD0\xDE\xB8\xC4";                // 修改
 
 }  // namespace
 

@@ -19,11 +19,15 @@ struct RecordedCalls {
   ~RecordedCalls() {
     if (library != nullptr) ::dlclose(library);
   }
-  int count() const { return reinterpret_cast<int (*)()>(::dlsym(library, "recorded_call_count"))(); }
+  int count() const {
+    return reinterpret_cast<int (*)()>(::dlsym(library, "recorded_call_count"))();
+  }
   std::string text(int i) const {
     return reinterpret_cast<const char* (*)(int)>(::dlsym(library, "recorded_text"))(i);
   }
-  int category(int i) const { return reinterpret_cast<int (*)(int)>(::dlsym(library, "recorded_category"))(i); }
+  int category(int i) const {
+    return reinterpret_cast<int (*)(int)>(::dlsym(library, "recorded_category"))(i);
+  }
 
   void* library;
 };

@@ -5,14 +5,13 @@
 #include <test_support/event_loop.h>
 #include <test_support/widget_application.h>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
-
 
 namespace {
 
@@ -40,7 +39,8 @@ void expect_current(const ConnectionTableModel& model, const ConnectionTable& ta
   ASSERT_EQ(model.rowCount(), table.row_count());
   for (int row = 0; row < table.row_count(); ++row) {
     for (int column = 0; column < server::column_count; ++column) {
-      ASSERT_EQ(shown(model, row, static_cast<Column>(column)), utf8(table.cell(row, static_cast<Column>(column))))
+      ASSERT_EQ(shown(model, row, static_cast<Column>(column)),
+                utf8(table.cell(row, static_cast<Column>(column))))
           << row << "," << column;
     }
   }
@@ -61,12 +61,15 @@ class ConnectionTableModelTest : public test_support::WithApplication, public ::
   QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
   QSignalSpy reset{&model, &QAbstractItemModel::modelReset};
 
-  int updates() const { return inserted.count() + removed.count() + changed.count() + reset.count(); }
+  int updates() const {
+    return inserted.count() + removed.count() + changed.count() + reset.count();
+  }
 };
 
 TEST_F(ConnectionTableModelTest, ShowsTheFourTitledColumns) {
   ASSERT_EQ(model.columnCount(), 4);
-  const char* titles[] = {"\xBF\xCD\xBB\xA7IP", "\xD7\xB4\xCC\xAC", "\xEA\xC7\xB3\xC6", "\xB6\xD4\xCA\xD6IP"};  // 客户IP 状态 昵称 对手IP
+  const char* titles[] = {"\xBF\xCD\xBB\xA7IP", "\xD7\xB4\xCC\xAC", "\xEA\xC7\xB3\xC6",
+                          "\xB6\xD4\xCA\xD6IP"};  // 客户IP 状态 昵称 对手IP
   for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString(), utf8(titles[column])) << column;
   }
@@ -76,11 +79,14 @@ TEST_F(ConnectionTableModelTest, ShowsTheFourTitledColumns) {
 }
 
 TEST_F(ConnectionTableModelTest, CellsShowTheirTextsDecodedFromGbk) {
-  const char* texts[] = {"", "127.0.0.1:50001", "OK", "\x01\x7F ~", "\xBC\xD7", "Tom\xA1\xA1", "x\x80"};
+  const char* texts[] = {"",         "127.0.0.1:50001", "OK",   "\x01\x7F ~",
+                         "\xBC\xD7", "Tom\xA1\xA1",     "x\x80"};
   for (const char* text : texts) table.append_row(text);
   one_turn();
   for (int row = 0; row < table.row_count(); ++row) {
-    EXPECT_EQ(shown(model, row, Column::client_ip), QString::fromStdString(protocol::gbk_to_utf8(texts[row]))) << row;
+    EXPECT_EQ(shown(model, row, Column::client_ip),
+              QString::fromStdString(protocol::gbk_to_utf8(texts[row])))
+        << row;
   }
 }
 
@@ -122,8 +128,8 @@ TEST_F(ConnectionTableModelTest, AFewDeparturesReachTheViewsRowByRowAndPlacesFol
   table.append_row("late:1");
   table.remove_row(2);
   table.set_cell(6, Column::nickname, "\xBC\xD7");  // 甲, on the row that was 7
-  table.remove_row(5);                               // the row that was 6
-  table.remove_row(table.find_row("late:1"));        // never shown
+  table.remove_row(5);                              // the row that was 6
+  table.remove_row(table.find_row("late:1"));       // never shown
   table.append_row("later:2");
   EXPECT_EQ(updates(), before);
 

@@ -75,9 +75,15 @@ TEST(ConnectionTable, LookupAgreesWithALinearScanAfterAnyChanges) {
   for (int step = 0; step < 3000; ++step) {
     const std::string& name = names[random() % 4];
     switch (random() % 3) {
-      case 0: table.append_row(name); break;
-      case 1: table.remove_row(static_cast<int>(random() % 8)); break;
-      case 2: table.set_cell(static_cast<int>(random() % 8), server::Column::client_ip, name); break;
+      case 0:
+        table.append_row(name);
+        break;
+      case 1:
+        table.remove_row(static_cast<int>(random() % 8));
+        break;
+      case 2:
+        table.set_cell(static_cast<int>(random() % 8), server::Column::client_ip, name);
+        break;
     }
     for (const std::string& wanted : names) {
       int scanned = ConnectionTable::no_row;
@@ -96,18 +102,25 @@ TEST(ConnectionTable, PairedWithAgreesWithAScanOfTheRivalsAfterAnyChanges) {
   for (int step = 0; step < 3000; ++step) {
     const int rows = table.row_count();
     switch (random() % 3) {
-      case 0: table.append_row("n:" + std::to_string(step)); break;
-      case 1: table.remove_row(rows == 0 ? 0 : static_cast<int>(random() % rows)); break;
+      case 0:
+        table.append_row("n:" + std::to_string(step));
+        break;
+      case 1:
+        table.remove_row(rows == 0 ? 0 : static_cast<int>(random() % rows));
+        break;
       case 2:
-        if (rows > 0) table.set_rival(static_cast<int>(random() % rows), static_cast<int>(random() % rows));
+        if (rows > 0)
+          table.set_rival(static_cast<int>(random() % rows), static_cast<int>(random() % rows));
         break;
     }
     for (int row = 0; row < table.row_count(); ++row) {
       std::vector<server::ConnectionNumber> scanned;
       for (int other = 0; other < table.row_count(); ++other) {
-        if (table.rival_connection(other) == table.connection(row)) scanned.push_back(table.connection(other));
+        if (table.rival_connection(other) == table.connection(row))
+          scanned.push_back(table.connection(other));
       }
-      ASSERT_EQ(table.paired_with(table.connection(row)), scanned) << "step " << step << ", row " << row;
+      ASSERT_EQ(table.paired_with(table.connection(row)), scanned)
+          << "step " << step << ", row " << row;
       ASSERT_EQ(table.find_connection(table.connection(row)), row);
     }
   }

@@ -63,8 +63,9 @@ std::vector<Entry> entries_of(const std::string& log) {
     } else {
       const std::string date = entry.substr(0, label_start);
       const bool dated = date.size() > 6 && date.compare(4, 2, "\xC4\xEA") == 0;  // 年
-      entries.push_back({dated ? entry.substr(label_start + 4, label_end - label_start - 4) : "bad date",
-                         entry.substr(label_end + 4)});
+      entries.push_back(
+          {dated ? entry.substr(label_start + 4, label_end - label_start - 4) : "bad date",
+           entry.substr(label_end + 4)});
     }
     pos = end + 4;
   }
@@ -73,13 +74,15 @@ std::vector<Entry> entries_of(const std::string& log) {
 
 const std::string received = "\xCA\xD5\xB5\xBD\xB5\xC4\xCA\xFD\xBE\xDD\xA3\xBA";  // 收到的数据：
 std::string online(int n) {
-  return "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA" + std::to_string(n) + " \xC8\xCB";  // 当前在线人数：n 人
+  return "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA" + std::to_string(n) +
+         " \xC8\xCB";  // 当前在线人数：n 人
 }
 
 class MatchServerBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!port_is_free(server_port)) GTEST_SKIP() << "port " << server_port << " is taken; the shipped server needs it";
+    if (!port_is_free(server_port))
+      GTEST_SKIP() << "port " << server_port << " is taken; the shipped server needs it";
     test_support::ServerOptions options;
     options.with_library = ships_library();
     server_.emplace(options);
@@ -119,7 +122,7 @@ TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
   // B is ready first, so B plays white although A connected first.
   ASSERT_TRUE(b.send_all("NC:\xD2\xD2:OK"));  // 乙
   ASSERT_TRUE(wait_for_entries(3));
-  ASSERT_TRUE(a.send_all("NC:\xBC\xD7:OK"));  // 甲
+  ASSERT_TRUE(a.send_all("NC:\xBC\xD7:OK"));                    // 甲
   const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";  // ST:白色:真
   const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";  // ST:黑色:假
   EXPECT_EQ(b.read_exactly(st_white.size(), 10s), st_white);
@@ -129,7 +132,8 @@ TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
   EXPECT_EQ(a.read_exactly(12, 10s), "DSXQ:100:200");
 
   a.close();
-  const std::string rival_left = "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
+  const std::string rival_left =
+      "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
   EXPECT_EQ(b.read_exactly(rival_left.size(), 10s), rival_left);
   ASSERT_TRUE(wait_for_entries(9));
   EXPECT_EQ(b.read_some(200ms), "") << "nothing more reaches B";
@@ -141,7 +145,8 @@ TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
                                {"Other", received + "NC:\xBC\xD7:OK"},
                                {"Me&Opponent", id_b + "   VS   " + id_a},
                                {"Other", received + "XQ:100:200"},
-                               {"Play Chess", id_b + " \xCE\xBB\xD6\xC3\xA3\xBA" "100:200"},  // " 位置："
+                               {"Play Chess", id_b + " \xCE\xBB\xD6\xC3\xA3\xBA"
+                                                     "100:200"},  // " 位置："
                                {"ConOut", id_a},
                                {"Other", online(1)},
                            }));
@@ -159,12 +164,14 @@ TEST_F(MatchServerWithoutLibrary, FirstClientEndsItWithTheMessageOnStandardError
   RawSocket client;
   ASSERT_TRUE(client.connect(server_port));
   std::optional<int> status;
-  ASSERT_TRUE(wait_for([&] { return (status = server().exit_status()).has_value(); })) << "still running";
+  ASSERT_TRUE(wait_for([&] { return (status = server().exit_status()).has_value(); }))
+      << "still running";
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   // 找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。
-  EXPECT_NE(server().output().find("找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。\n"),
-            std::string::npos)
+  EXPECT_NE(
+      server().output().find("找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。\n"),
+      std::string::npos)
       << server().output();
 }
 

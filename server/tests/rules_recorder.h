@@ -15,9 +15,9 @@ namespace server_test {
 
 struct Event {
   enum Kind { send, log, count, port } kind;
-  std::string a;  // client_id, log text, label text
-  std::string b;  // sent text
-  int number = 0; // log category, port
+  std::string a;   // client_id, log text, label text
+  std::string b;   // sent text
+  int number = 0;  // log category, port
 
   bool operator==(const Event&) const = default;
 };
@@ -46,7 +46,9 @@ class Recorder : public server::Transport, public server::LogSink, public server
     events.push_back(sent(client_id, text));
   }
   void set_port(std::int32_t port) override { events.push_back(port_set(port)); }
-  void log(std::string_view text, int category) override { events.push_back(logged(text, category)); }
+  void log(std::string_view text, int category) override {
+    events.push_back(logged(text, category));
+  }
   void show_online_count(std::string_view text) override { events.push_back(counted(text)); }
 
   std::vector<Event> of_kind(Event::Kind kind) const {

@@ -17,15 +17,16 @@ using server_test::logged;
 using server_test::port_set;
 using server_test::sent;
 
-const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";  // ST:白色:真
-const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";  // ST:黑色:假
+const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";                     // ST:白色:真
+const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";                     // ST:黑色:假
 const std::string rival_left = "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
 
 std::string received(const std::string& text) {
   return "\xCA\xD5\xB5\xBD\xB5\xC4\xCA\xFD\xBE\xDD\xA3\xBA" + text;  // 收到的数据：
 }
 std::string online(int n) {
-  return "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA" + std::to_string(n) + " \xC8\xCB";  // 当前在线人数：n 人
+  return "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA" + std::to_string(n) +
+         " \xC8\xCB";  // 当前在线人数：n 人
 }
 std::string position(const std::string& id, const std::string& xy) {
   return id + " \xCE\xBB\xD6\xC3\xA3\xBA" + xy;  // " 位置："
@@ -57,9 +58,9 @@ class ServerRules : public ::testing::Test {
   void expect_relayed(const Relay& c) {
     clear();
     say(A, c.message);
-    EXPECT_EQ(recorder.events, (std::vector<Event>{logged(received(c.message), other),
-                                                   sent(B, c.relayed),
-                                                   logged(position(A, c.logged_xy), play)}))
+    EXPECT_EQ(recorder.events,
+              (std::vector<Event>{logged(received(c.message), other), sent(B, c.relayed),
+                                  logged(position(A, c.logged_xy), play)}))
         << c.message;
   }
 
@@ -114,10 +115,11 @@ TEST_P(ServerPairing, TheFirstReadyPlaysWhiteTheSecondBlack) {
   EXPECT_TRUE(logic.waiting_players().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ServerRules, ServerPairing,
-                         ::testing::Values(Pairing{"ReadinessNotConnectionOrderDecidesTheColours", B, A, B, A},
-                                           Pairing{"ClientReadyTwiceIsPairedWithItself", A, A, A, ""}),
-                         [](const ::testing::TestParamInfo<Pairing>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    ServerRules, ServerPairing,
+    ::testing::Values(Pairing{"ReadinessNotConnectionOrderDecidesTheColours", B, A, B, A},
+                      Pairing{"ClientReadyTwiceIsPairedWithItself", A, A, A, ""}),
+    [](const ::testing::TestParamInfo<Pairing>& info) { return info.param.name; });
 
 TEST_F(ServerRules, PairingWritesOnlyTheTwoPairedRows) {
   connect({A, B, C});
@@ -129,7 +131,8 @@ TEST_F(ServerRules, PairingWritesOnlyTheTwoPairedRows) {
   EXPECT_EQ(rival_of(C), B);
   EXPECT_EQ(rival_of(A), C);  // A's last rival is kept
   EXPECT_EQ(recorder.of_kind(Event::send),
-            (std::vector<Event>{sent(A, st_white), sent(C, st_black), sent(B, st_white), sent(C, st_black)}));
+            (std::vector<Event>{sent(A, st_white), sent(C, st_black), sent(B, st_white),
+                                sent(C, st_black)}));
 }
 
 TEST_F(ServerRules, ThirdReadyClientWaitsAfterAPairing) {
@@ -146,11 +149,9 @@ TEST_F(ServerRules, StatusOtherThanOkIsRecordedWithoutQueueing) {
   const struct {
     std::string message, nickname, status;
   } cases[] = {
-      {"NC:a:ok", "a", "ok"},
-      {"NC:a: OK", "a", " OK"},
-      {"NC:a:OK ", "a", "OK "},
-      {"NC:a:OKOK", "a", "OKOK"},
-      {"NC:a:b:OK", "a", "b"},  // a colon in the nickname shifts the fields
+      {"NC:a:ok", "a", "ok"},     {"NC:a: OK", "a", " OK"}, {"NC:a:OK ", "a", "OK "},
+      {"NC:a:OKOK", "a", "OKOK"}, {"NC:a:b:OK", "a", "b"},  // a colon in the nickname shifts the
+                                                            // fields
   };
   for (const auto& c : cases) {
     server::ConnectionTable fresh;
@@ -172,7 +173,8 @@ TEST_F(ServerRules, WaitingClientThatTurnsNotReadyStaysQueued) {
   EXPECT_EQ(table.cell(0, server::Column::status), "later");
   EXPECT_EQ(table.cell(0, server::Column::nickname), "second");
   ready(B);
-  EXPECT_EQ(recorder.of_kind(Event::send), (std::vector<Event>{sent(A, st_white), sent(B, st_black)}));
+  EXPECT_EQ(recorder.of_kind(Event::send),
+            (std::vector<Event>{sent(A, st_white), sent(B, st_black)}));
 }
 
 TEST_F(ServerRules, EmptyNicknameStillQueues) {
@@ -188,9 +190,9 @@ TEST_F(ServerRules, MessagesWithTooFewFieldsOnlyGetTheReceiveEntry) {
   ready(A);
   ready(B);
   ready(A, "again");
-  const std::string deliveries[] = {"", std::string("\0NC:x:OK", 8), "NC", "NC:x", "NC:x:", "XQ",
-                                    "XQ:100", "XQ:100:", ":", "JS:\xB0\xD7\xC9\xAB:\xD5\xE6",
-                                    "nc:x:OK", "xq:1:2", "HELLO"};
+  const std::string deliveries[] = {
+      "",  std::string("\0NC:x:OK", 8),    "NC",      "NC:x",   "NC:x:", "XQ", "XQ:100", "XQ:100:",
+      ":", "JS:\xB0\xD7\xC9\xAB:\xD5\xE6", "nc:x:OK", "xq:1:2", "HELLO"};
   for (const std::string& delivery : deliveries) {
     clear();
     say(B, delivery);
@@ -226,10 +228,8 @@ TEST_F(ServerRules, RelayedFieldsCarryNoMessageOfTheirOwn) {
   ready(A);
   ready(B);
   const Relay cases[] = {
-      {"XQ:1:2" + rival_left, "DSXQ:1:2", "1:2DSLK"},
-      {"XQ:1:2DSLK", "DSXQ:1:2", "1:2DSLK"},
-      {"XQ:1:2" + st_black, "DSXQ:1:2", "1:2ST"},
-      {"XQ:1:2" + st_white, "DSXQ:1:2", "1:2ST"},
+      {"XQ:1:2" + rival_left, "DSXQ:1:2", "1:2DSLK"}, {"XQ:1:2DSLK", "DSXQ:1:2", "1:2DSLK"},
+      {"XQ:1:2" + st_black, "DSXQ:1:2", "1:2ST"},     {"XQ:1:2" + st_white, "DSXQ:1:2", "1:2ST"},
       {"XQ:1:2DSXQ", "DSXQ:1:2", "1:2DSXQ"},
   };
   for (const Relay& c : cases) {
@@ -245,8 +245,9 @@ TEST_F(ServerRules, MoveOfAnUnpairedClientIsLoggedAndSentToNobody) {
   clear();
   say(A, "XQ:1:2");
   // The rival column is empty; 服务器1 sends nothing to the empty name.
-  EXPECT_EQ(recorder.events, (std::vector<Event>{logged(received("XQ:1:2"), other), sent("", "DSXQ:1:2"),
-                                                 logged(position(A, "1:2"), play)}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<Event>{logged(received("XQ:1:2"), other), sent("", "DSXQ:1:2"),
+                                logged(position(A, "1:2"), play)}));
 }
 
 TEST_F(ServerRules, MoveFollowedByGameOverInOneDeliveryIsHandledAsTwoMessages) {
@@ -256,10 +257,10 @@ TEST_F(ServerRules, MoveFollowedByGameOverInOneDeliveryIsHandledAsTwoMessages) {
   clear();
   const std::string game_over = "JS:\xB0\xD7\xC9\xAB:\xD5\xE6";  // JS:白色:真
   say(A, "XQ:100:200" + game_over);
-  EXPECT_EQ(recorder.events, (std::vector<Event>{logged(received("XQ:100:200"), other),
-                                                 sent(B, "DSXQ:100:200"),
-                                                 logged(position(A, "100:200"), play),
-                                                 logged(received(game_over), other)}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<Event>{logged(received("XQ:100:200"), other), sent(B, "DSXQ:100:200"),
+                                logged(position(A, "100:200"), play),
+                                logged(received(game_over), other)}));
 }
 
 TEST_F(ServerRules, DepartureTellsTheRivalOnceAndNobodyElse) {
@@ -286,7 +287,8 @@ TEST_F(ServerRules, DepartureAlsoTellsAnOldRival) {
   ready(C);  // then B plays C; A still names B
   clear();
   logic.client_left(B);
-  EXPECT_EQ(recorder.of_kind(Event::send), (std::vector<Event>{sent(A, rival_left), sent(C, rival_left)}));
+  EXPECT_EQ(recorder.of_kind(Event::send),
+            (std::vector<Event>{sent(A, rival_left), sent(C, rival_left)}));
   EXPECT_EQ(table.find_row(B), server::ConnectionTable::no_row);
   EXPECT_EQ(table.find_row(C), 1);
 }
@@ -316,8 +318,9 @@ TEST_F(ServerRules, DepartureWithoutARowStillRefreshesAndLogs) {
   clear();
   logic.client_left(C);
   logic.client_left("");
-  EXPECT_EQ(recorder.events, (std::vector<Event>{counted(online(1)), logged(C, con_out), logged(online(1), other),
-                                                 counted(online(1)), logged("", con_out), logged(online(1), other)}));
+  EXPECT_EQ(recorder.events, (std::vector<Event>{counted(online(1)), logged(C, con_out),
+                                                 logged(online(1), other), counted(online(1)),
+                                                 logged("", con_out), logged(online(1), other)}));
   EXPECT_EQ(table.row_count(), 1);
 }
 
@@ -326,7 +329,8 @@ TEST_F(ServerRules, CountFollowsEntriesAndDepartures) {
   logic.client_left(A);
   logic.client_left(B);
   EXPECT_EQ(recorder.of_kind(Event::count),
-            (std::vector<Event>{counted(online(1)), counted(online(2)), counted(online(1)), counted(online(0))}));
+            (std::vector<Event>{counted(online(1)), counted(online(2)), counted(online(1)),
+                                counted(online(0))}));
   EXPECT_EQ(logic.online_count_text(), online(0));
 }
 
@@ -346,8 +350,10 @@ TEST_F(ServerRules, PortChangeSetsTheNumberAndLogsTheTextUnchanged) {
   for (const auto& c : cases) {
     clear();
     logic.change_port(c.text);
-    EXPECT_EQ(recorder.events,
-              (std::vector<Event>{port_set(c.port), logged("\xB8\xC4\xB1\xE4\xB6\xCB\xBF\xDA\xA3\xBA" + c.text, other)}))
+    EXPECT_EQ(
+        recorder.events,
+        (std::vector<Event>{port_set(c.port),
+                            logged("\xB8\xC4\xB1\xE4\xB6\xCB\xBF\xDA\xA3\xBA" + c.text, other)}))
         << c.text;  // 改变端口：
   }
 }
@@ -368,7 +374,8 @@ TEST_F(ServerRules, NewcomerReusingADepartedRivalsIdIsAStranger) {
   EXPECT_EQ(recorder.of_kind(Event::send), (std::vector<Event>{sent("", "DSXQ:1:2")}));
   EXPECT_EQ(rival_of(B), A);
   say(C, "XQ:3:4");
-  EXPECT_EQ(recorder.of_kind(Event::send), (std::vector<Event>{sent("", "DSXQ:1:2"), sent(A, "DSXQ:3:4")}));
+  EXPECT_EQ(recorder.of_kind(Event::send),
+            (std::vector<Event>{sent("", "DSXQ:1:2"), sent(A, "DSXQ:3:4")}));
   clear();
   logic.client_left(A);
   EXPECT_EQ(recorder.of_kind(Event::send), (std::vector<Event>{sent(C, rival_left)}));
@@ -392,17 +399,20 @@ TEST(LogTextBound, LongTextsAreCutToTheLimitOnAWholeCharacterWithTheirLength) {
   const std::size_t limit = server::log_text_limit;
   const std::string note_start = "\xA1\xAD\xA1\xAD\xA3\xA8\xC8\xAB\xB3\xA4 ";  // ……（全长
   const std::string note_end = " \xD7\xD6\xBD\xDA\xA3\xA9";                    // 字节）
-  const std::string pair = "\xBC\xD7";                                          // 甲
+  const std::string pair = "\xBC\xD7";                                         // 甲
   const struct {
     std::string text, expected;
   } cases[] = {
       {"", ""},
       {std::string(limit, 'X'), std::string(limit, 'X')},
-      {std::string(limit + 1, 'X'), std::string(limit, 'X') + note_start + std::to_string(limit + 1) + note_end},
+      {std::string(limit + 1, 'X'),
+       std::string(limit, 'X') + note_start + std::to_string(limit + 1) + note_end},
       {std::string(100000, 'Y'), std::string(limit, 'Y') + note_start + "100000" + note_end},
       // A pair that would straddle the limit is left out whole.
-      {std::string(limit - 1, 'X') + pair, std::string(limit - 1, 'X') + note_start + std::to_string(limit + 1) + note_end},
-      {std::string(limit - 2, 'X') + pair + "Z", std::string(limit - 2, 'X') + pair + note_start + std::to_string(limit + 1) + note_end},
+      {std::string(limit - 1, 'X') + pair,
+       std::string(limit - 1, 'X') + note_start + std::to_string(limit + 1) + note_end},
+      {std::string(limit - 2, 'X') + pair + "Z",
+       std::string(limit - 2, 'X') + pair + note_start + std::to_string(limit + 1) + note_end},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(server::bounded_log_text(c.text), c.expected) << c.text.size();
@@ -424,7 +434,8 @@ TEST_F(ServerRules, OversizedDeliveryIsLoggedCutAndHonestOnesWhole) {
   clear();
   say(A, "XQ:100:200");
   EXPECT_EQ(recorder.of_kind(Event::log),
-            (std::vector<Event>{logged(received("XQ:100:200"), other), logged(position(A, "100:200"), play)}));
+            (std::vector<Event>{logged(received("XQ:100:200"), other),
+                                logged(position(A, "100:200"), play)}));
 }
 
 }  // namespace

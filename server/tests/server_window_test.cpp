@@ -9,6 +9,7 @@
 #include <test_support/raw_socket.h>
 #include <test_support/widget_application.h>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -34,7 +34,8 @@ using namespace std::chrono_literals;
 QString utf8(std::string_view gbk) { return QString::fromStdString(protocol::gbk_to_utf8(gbk)); }
 
 const std::string port_changed = "\xB8\xC4\xB1\xE4\xB6\xCB\xBF\xDA\xA3\xBA";  // 改变端口：
-const std::string online_count = "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
+const std::string online_count =
+    "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
 
 class ServerWindowTest : public test_support::WithApplication, public ::testing::Test {
  protected:
@@ -61,7 +62,8 @@ class ServerWindowTest : public test_support::WithApplication, public ::testing:
 };
 
 TEST_F(ServerWindowTest, ControlsCarryTheirNamesTextsAndPlaces) {
-  EXPECT_EQ(window->windowTitle(), utf8("\xCE\xE5\xD7\xD3\xC6\xE5 \xB7\xFE\xCE\xF1\xC6\xF7"));  // 五子棋 服务器
+  EXPECT_EQ(window->windowTitle(),
+            utf8("\xCE\xE5\xD7\xD3\xC6\xE5 \xB7\xFE\xCE\xF1\xC6\xF7"));  // 五子棋 服务器
   EXPECT_EQ(window->pos(), QPoint(50, 50));
   EXPECT_EQ(window->size(), QSize(500, 600));
 
@@ -69,24 +71,28 @@ TEST_F(ServerWindowTest, ControlsCarryTheirNamesTextsAndPlaces) {
     const char* name;
     QRect place;
   } places[] = {
-      {"标签_端口号", {5, 5, 64, 32}},   {"编辑框_端口", {69, 5, 80, 32}}, {"按钮_修改", {157, 5, 56, 32}},
-      {"标签_在线人数", {344, 8, 144, 24}}, {"超级列表框1", {2, 42, 495, 525}},
+      {"标签_端口号", {5, 5, 64, 32}},    {"编辑框_端口", {69, 5, 80, 32}},
+      {"按钮_修改", {157, 5, 56, 32}},    {"标签_在线人数", {344, 8, 144, 24}},
+      {"超级列表框1", {2, 42, 495, 525}},
   };
   for (const auto& p : places) {
     const QWidget* widget = control<QWidget>(p.name);
     ASSERT_NE(widget, nullptr) << p.name;
     EXPECT_EQ(widget->geometry(), p.place) << p.name;
   }
-  EXPECT_EQ(control<QLabel>("标签_端口号")->text(), utf8("\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA"));  // 端口号：
-  EXPECT_EQ(control<QPushButton>("按钮_修改")->text(), utf8("\xD0\xDE\xB8\xC4"));            // 修改
-  EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "0 \xC8\xCB"));    // …0 人
+  EXPECT_EQ(control<QLabel>("标签_端口号")->text(),
+            utf8("\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA"));                             // 端口号：
+  EXPECT_EQ(control<QPushButton>("按钮_修改")->text(), utf8("\xD0\xDE\xB8\xC4"));  // 修改
+  EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "0 \xC8\xCB"));  // …0 人
   EXPECT_NE(window->findChild<QObject*>(QStringLiteral("服务器1")), nullptr);
 
   const QTreeView* list = control<QTreeView>("超级列表框1");
   for (int column = 0; column < 4; ++column) {
-    EXPECT_EQ(list->header()->sectionSize(column), server::ConnectionTableModel::column_widths[column]);
+    EXPECT_EQ(list->header()->sectionSize(column),
+              server::ConnectionTableModel::column_widths[column]);
   }
-  EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), utf8("\xB6\xD4\xCA\xD6IP"));  // 对手IP
+  EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(),
+            utf8("\xB6\xD4\xCA\xD6IP"));  // 对手IP
   EXPECT_TRUE(log.events.empty()) << "start-up writes no log entry";
 }
 
@@ -137,7 +143,8 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
   const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
   const QString all_online = utf8(online_count + std::to_string(players) + " \xC8\xCB");
   window->show();
-  ASSERT_TRUE(wait_until([&] { return label->text() == all_online && model->rowCount() == players; }));
+  ASSERT_TRUE(
+      wait_until([&] { return label->text() == all_online && model->rowCount() == players; }));
   test_support::run_for(100ms);  // the window's first paints are done, and a frame has passed
 
   QSignalSpy updates(qobject_cast<const server::ConnectionTableModel*>(model),
@@ -172,7 +179,8 @@ TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {
 
   // The client of the old port is still served.
   ASSERT_TRUE(old_client.send_all("JS:x:y"));
-  EXPECT_TRUE(wait_until([&] { return logged("\xCA\xD5\xB5\xBD\xB5\xC4\xCA\xFD\xBE\xDD\xA3\xBAJS:x:y"); }));
+  EXPECT_TRUE(
+      wait_until([&] { return logged("\xCA\xD5\xB5\xBD\xB5\xC4\xCA\xFD\xBE\xDD\xA3\xBAJS:x:y"); }));
 }
 
 TEST_F(ServerWindowTest, ClosingTheWindowClosesEveryConnection) {

@@ -81,15 +81,12 @@ inline constexpr std::string_view port_key = "DK";
 namespace client::status {
 inline constexpr std::string_view connecting =
     "\xD5\xFD\xD4\xDA\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7\xA1\xAD\xA1\xAD";  // 正在连接服务器……
-inline constexpr std::
-    string_view
-        idle =
-            "\xC7\xEB\xCA\xE4\xC8\xEB\xEA\xC7\xB3\xC6\xA3\xAC\xC8\xBB\xBA\xF3\xB0\xB4\xD7\xBC\xB1"
-            "\xB8";  // 请输入昵称，然后按准备
-inline constexpr std::
-    string_view
-        waiting = "\xD2\xD1\xD7\xBC\xB1\xB8\xA3\xAC\xB5\xC8\xB4\xFD\xB6\xD4\xCA\xD6\xA1\xAD\xA1"
-                  "\xAD";                                         // 已准备，等待对手……
+inline constexpr std::string_view idle =
+    "\xC7\xEB\xCA\xE4\xC8\xEB\xEA\xC7\xB3\xC6\xA3\xAC\xC8\xBB\xBA\xF3\xB0\xB4\xD7\xBC\xB1"
+    "\xB8";  // 请输入昵称，然后按准备
+inline constexpr std::string_view waiting =
+    "\xD2\xD1\xD7\xBC\xB1\xB8\xA3\xAC\xB5\xC8\xB4\xFD\xB6\xD4\xCA\xD6\xA1\xAD\xA1"
+    "\xAD";                                                       // 已准备，等待对手……
 inline constexpr std::string_view you_play = "\xC4\xE3\xD6\xB4";  // 你执 (+ colour)
 inline constexpr std::string_view your_move =
     "\xA3\xBA\xC2\xD6\xB5\xBD\xC4\xE3\xCF\xC2";  // ：轮到你下

@@ -85,7 +85,9 @@ class ConnectionTable {
   // Lets a lookup by string_view find the key without building a string.
   struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
   };
 
   std::vector<std::unique_ptr<Row>> rows_;
@@ -93,7 +95,8 @@ class ConnectionTable {
   // small array instead of visiting a row per step.
   std::vector<ConnectionNumber> numbers_;
   // Ascending numbers of the rows whose column 0 is the key; the first is the first such row.
-  std::unordered_map<std::string, std::vector<ConnectionNumber>, TextHash, std::equal_to<>> rows_named_;
+  std::unordered_map<std::string, std::vector<ConnectionNumber>, TextHash, std::equal_to<>>
+      rows_named_;
   // For each connection, the rows (by number) whose rival it is, so that a departure finds whom
   // to tell without visiting every row.
   std::unordered_map<ConnectionNumber, std::vector<ConnectionNumber>> paired_with_;

@@ -48,7 +48,7 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
   int shown_row(int row) const;
 
   ConnectionTable& table_;
-  int shown_rows_ = 0;         // the rows the views were last told of
+  int shown_rows_ = 0;  // the rows the views were last told of
   QTimer catch_up_timer_;
   QElapsedTimer since_catch_up_;  // invalid before the first update
   // Rows the views know that have gone since the last update, by their place in the views,

@@ -5,6 +5,8 @@
 #include <server/seams.h>
 #include <server/server_logic.h>
 
+#include <protocol/tcp_server.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -15,10 +17,6 @@ class QLineEdit;
 class QPushButton;
 class QTreeView;
 
-namespace protocol {
-class TcpServer;
-}
-
 namespace server {
 
 class ConnectionTableModel;
@@ -27,8 +25,9 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
   Q_OBJECT
 
  public:
-  // Tests pass a port of their own; the program starts on 19730.
-  explicit ServerWindow(LogSink& log, std::int32_t port = 19730, QWidget* parent = nullptr);
+  // Tests pass a port of their own; the program starts on the default one.
+  explicit ServerWindow(LogSink& log, std::int32_t port = protocol::TcpServer::default_port,
+                        QWidget* parent = nullptr);
   ~ServerWindow() override;
 
   const ConnectionTable& table() const { return table_; }

@@ -13,6 +13,10 @@ extern "C" int Chronicle(const char* text, int category) {
 
 extern "C" int recorded_call_count() { return static_cast<int>(calls.size()); }
 
-extern "C" const char* recorded_text(int index) { return calls.at(static_cast<std::size_t>(index)).first.c_str(); }
+extern "C" const char* recorded_text(int index) {
+  return calls.at(static_cast<std::size_t>(index)).first.c_str();
+}
 
-extern "C" int recorded_category(int index) { return calls.at(static_cast<std::size_t>(index)).second; }
+extern "C" int recorded_category(int index) {
+  return calls.at(static_cast<std::size_t>(index)).second;
+}
