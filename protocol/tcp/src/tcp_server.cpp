@@ -132,6 +132,9 @@ class TcpServer::Impl {
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
   ResumeTimer resume_timer_;
   bool listener_awaiting_dispatch_ = false;
+  // The last turn accepted a full batch, so more connections are likely waiting: the listener
+  // then gets a turn on every wake, not only when epoll happens to report it among thousands.
+  bool accept_backlog_ = false;
   bool accepting_paused_ = false;      // briefly, after the system refused an accept
   bool descriptors_reserved_ = false;  // until a connection leaves
   bool listener_watched_ = false;
@@ -217,6 +220,10 @@ void TcpServer::Impl::collect() {
   do {
     count = ::epoll_wait(epoll_fd_.get(), events, events_per_wake, 0);
   } while (count < 0 && errno == EINTR);
+  if (accept_backlog_ && !listener_awaiting_dispatch_) {
+    ready_.push_back(listener_id);
+    listener_awaiting_dispatch_ = true;
+  }
   for (int i = 0; i < count; ++i) {
     const std::uint64_t id = events[i].data.u64;
     if (id == timer_id) {
@@ -261,11 +268,13 @@ bool TcpServer::Impl::handle(std::uint64_t id) {
 // Up to accepts_per_turn connections, each raising its own event in the order of acceptance.
 bool TcpServer::Impl::accept_pending() {
   const int limit = descriptor_limit();
+  accept_backlog_ = false;
   for (int i = 0; i < accepts_per_turn; ++i) {
     bool accepted = false;
     if (!accept_one(limit, accepted)) return false;
-    if (!accepted) break;
+    if (!accepted) return true;
   }
+  accept_backlog_ = true;
   return true;
 }
 
