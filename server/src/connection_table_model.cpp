@@ -119,8 +119,8 @@ void ConnectionTableModel::catch_up() {
     views_start_afresh_ = false;
     endResetModel();
   } else {
-    for (auto gone = removed_.rbegin(); gone != removed_.rend();
-         ++gone) {  // last first: the rest stay put
+    // Last first, so that the rows still to go keep their places.
+    for (auto gone = removed_.rbegin(); gone != removed_.rend(); ++gone) {
       beginRemoveRows({}, *gone, *gone);
       --shown_rows_;
       endRemoveRows();

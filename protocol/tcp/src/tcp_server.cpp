@@ -111,7 +111,6 @@ class TcpServer::Impl {
   bool accept_pending();
   bool accept_one(int limit, bool& accepted);
   void accept_failed(int error);
-  void watch_listener(bool on);
   void update_listener();
   void resume_accepting();
   bool receive(Connection& connection);
@@ -340,10 +339,7 @@ void TcpServer::Impl::resume_accepting() {
 
 // The listening socket is watched unless accepting waits for the system or for descriptors.
 void TcpServer::Impl::update_listener() {
-  watch_listener(!accepting_paused_ && !descriptors_reserved_);
-}
-
-void TcpServer::Impl::watch_listener(bool on) {
+  const bool on = !accepting_paused_ && !descriptors_reserved_;
   if (!listen_fd_ || on == listener_watched_) return;
   epoll_event event{};
   event.events = on ? static_cast<std::uint32_t>(EPOLLIN) : 0u;
