@@ -28,33 +28,12 @@ std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
-namespace {
-
-// True once a client can open the display.
-bool accepts_clients(const std::string& display) {
-  return test_support::wait_for(
-      [&] {
-        Display* connection = XOpenDisplay(display.c_str());
-        if (connection) XCloseDisplay(connection);
-        return connection != nullptr;
-      },
-      2s, 50ms);
-}
-
-}  // namespace
-
 XSession::XSession() {
   // Xvfb picks a free display itself and tells which through descriptor 3, so two suites
-  // running side by side never share one. The display must take a client before it is used.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (start_server() && accepts_clients(display_)) {
-      setenv("DISPLAY", display_.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      return;
-    }
-    server_.reset();
-  }
-  throw std::runtime_error("no X display could be started");
+  // running side by side never share one.
+  if (!start_server()) throw std::runtime_error("no X display could be started");
+  setenv("DISPLAY", display_.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
 bool XSession::start_server() {
