@@ -91,33 +91,39 @@ TEST(ChronicleLogFile, ReadOnlyFileStaysUnchanged) {
   EXPECT_EQ(read_file(path), "before");
 }
 
-// Whatever sits at the name, the call returns promptly; only a regular file takes the entry.
-TEST(ChronicleLogFile, OnlyARegularFileIsWrittenAndNothingBlocks) {
+// Whatever sits at the name, the call returns promptly and leaves it as it was.
+TEST(ChronicleLogFile, NothingAtTheNameBlocksTheCall) {
   const struct Case {
     const char* what;
     std::function<void(const fs::path& dir, const fs::path& log)> make;
-    bool written;  // the entry lands in dir/target (through a link) or dir/Log.txt
+    bool written;
+    const char* target;  // where a written entry can be read back, if anywhere
   } cases[] = {
       {"FIFO without a reader",
-       [](const fs::path&, const fs::path& log) { ::mkfifo(log.c_str(), 0644); }, false},
-      {"link to a FIFO",
+       [](const fs::path&, const fs::path& log) { ::mkfifo(log.c_str(), 0644); }, false, nullptr},
+      {"link to a FIFO without a reader",
        [](const fs::path& dir, const fs::path& log) {
          ::mkfifo((dir / "target").c_str(), 0644);
          fs::create_symlink(dir / "target", log);
        },
-       false},
-      {"directory", [](const fs::path&, const fs::path& log) { fs::create_directory(log); }, false},
-      {"link to a character device",
-       [](const fs::path&, const fs::path& log) { fs::create_symlink("/dev/null", log); }, false},
+       false, nullptr},
+      {"directory", [](const fs::path&, const fs::path& log) { fs::create_directory(log); }, false,
+       nullptr},
+      {"link to a full device",
+       [](const fs::path&, const fs::path& log) { fs::create_symlink("/dev/full", log); }, false,
+       nullptr},
+      {"link to /dev/null, the log turned off",
+       [](const fs::path&, const fs::path& log) { fs::create_symlink("/dev/null", log); }, true,
+       nullptr},
       {"link to a regular file",
        [](const fs::path& dir, const fs::path& log) {
          write_file(dir / "target", "");
          fs::create_symlink(dir / "target", log);
        },
-       true},
+       true, "target"},
       {"dangling link",
        [](const fs::path& dir, const fs::path& log) { fs::create_symlink(dir / "target", log); },
-       true},
+       true, "target"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -125,8 +131,8 @@ TEST(ChronicleLogFile, OnlyARegularFileIsWrittenAndNothingBlocks) {
     c.make(dir.path(), log);
     const fs::file_type kind = fs::symlink_status(log).type();
     EXPECT_EQ(run_in_child([&] { return append_in(dir.path(), "entry"); }), c.written) << c.what;
-    if (c.written) {
-      EXPECT_EQ(read_file(dir.path() / "target"), "entry") << c.what;
+    if (c.target != nullptr) {
+      EXPECT_EQ(read_file(dir.path() / c.target), "entry") << c.what;
     }
     EXPECT_EQ(fs::symlink_status(log).type(), kind) << c.what;
     if (fs::is_directory(log)) {
@@ -135,15 +141,31 @@ TEST(ChronicleLogFile, OnlyARegularFileIsWrittenAndNothingBlocks) {
   }
 }
 
-TEST(ChronicleLogFile, FIFOWithAReaderGetsNothing) {
+// A FIFO somebody reads (a live view of the log) gets whole entries; once it is full, further
+// entries are dropped instead of waiting for the reader.
+TEST(ChronicleLogFile, FIFOWithAReaderGetsWholeEntriesAndNeverWaits) {
   TempDir dir;
   const fs::path log = dir.path() / "Log.txt";
   ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
   const posix::UniqueFd reader(::open(log.c_str(), O_RDONLY | O_NONBLOCK));
   ASSERT_TRUE(reader);
-  EXPECT_FALSE(run_in_child([&] { return append_in(dir.path(), "entry"); }));
-  char byte;
-  EXPECT_LE(::read(reader.get(), &byte, 1), 0);
+  EXPECT_TRUE(run_in_child([&] { return append_in(dir.path(), "entry"); }));
+  char bytes[16] = {};
+  EXPECT_EQ(::read(reader.get(), bytes, sizeof bytes), 5);
+  EXPECT_EQ(std::string(bytes, 5), "entry");
+
+  const std::string big(4000, 'e');  // a pipe takes writes of this size whole or not at all
+  EXPECT_TRUE(run_in_child([&] {
+    int taken = 0;
+    while (append_in(dir.path(), big)) ++taken;
+    return taken > 0 && !append_in(dir.path(), big);
+  }));
+  std::string drained;
+  char chunk[65536];
+  ssize_t got;
+  while ((got = ::read(reader.get(), chunk, sizeof chunk)) > 0) drained.append(chunk, got);
+  EXPECT_FALSE(drained.empty());
+  EXPECT_EQ(drained.size() % big.size(), 0u) << "no part of an entry";
 }
 
 // A full disk, made by a file-size limit in a child: an entry that does not fit leaves no part

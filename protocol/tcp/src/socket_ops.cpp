@@ -42,6 +42,12 @@ void set_no_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void reserve_descriptor_table(int any_open_fd, int descriptors) {
+  if (descriptors <= 1) return;
+  const int high = ::fcntl(any_open_fd, F_DUPFD_CLOEXEC, descriptors - 1);
+  if (high >= 0) ::close(high);
+}
+
 std::string client_id_of(const sockaddr_in& peer) {
   char dotted[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);

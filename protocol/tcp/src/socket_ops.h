@@ -33,6 +33,12 @@ WriteResult write_some(int fd, std::string_view bytes);
 // TCP_NODELAY, so each text leaves at once instead of waiting to be joined with the next.
 void set_no_delay(int fd);
 
+// Grows the process's descriptor table to hold `descriptors` at once. The kernel grows it by
+// doubling as descriptor numbers climb, and in a process with threads (Qt starts some) every
+// growth waits for an RCU grace period, 10 to 20 ms here: during a join storm each doubling held
+// the window thread while the listen queue overflowed. Grown once up front, it never waits again.
+void reserve_descriptor_table(int any_open_fd, int descriptors);
+
 // "dotted-address:port", the port in host order without padding.
 std::string client_id_of(const sockaddr_in& peer);
 

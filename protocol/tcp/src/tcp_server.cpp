@@ -46,6 +46,9 @@ constexpr int accepts_per_turn = 64;
 // Descriptors never given to connections: the event loop and the log need some of their own.
 // With fewer left, further connections wait in the listen queue until one leaves.
 constexpr int descriptor_reserve = 32;
+// The descriptor table is grown up front to hold this many (or the limit, if lower): 512 KiB
+// of kernel memory for ten thousand players and room to spare.
+constexpr int reserved_descriptors = 64 * 1024;
 // How long accepting pauses when a pending connection cannot be taken off the queue.
 constexpr std::chrono::milliseconds accept_pause{100};
 // Deliveries are sized by what they cost to handle. A connection starts at first_delivery; one
@@ -153,6 +156,7 @@ TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget)
     : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget) {
   epoll_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll_fd_) return;  // without it no socket is ever opened
+  reserve_descriptor_table(epoll_fd_.get(), std::min(descriptor_limit(), reserved_descriptors));
   spare_fd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   resume_timer_.attach(epoll_fd_.get(), timer_id);
   notifier_ = new QSocketNotifier(epoll_fd_.get(), QSocketNotifier::Read, owner_);
@@ -190,6 +194,8 @@ void TcpServer::Impl::listen() {
   // Lets the port be taken again while connections accepted on it earlier are still open.
   const int on = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // Accepted sockets inherit it, which saves a system call on every accept of a join storm.
+  set_no_delay(fd.get());
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -304,7 +310,6 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
       ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
     return true;
   }
-  set_no_delay(fd.get());
   auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
   std::string client_id = connection->client_id;
   by_client_id_[client_id].push_back(connection.get());

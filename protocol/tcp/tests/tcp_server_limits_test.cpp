@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <string>
 
 namespace protocol_tcp_test {
 namespace {
@@ -29,6 +31,24 @@ class TcpServerLimits : public ServerFixture {
  protected:
   protocol::ReadBudget read_budget() const override { return {1u << 30, 1u << 30}; }
 };
+
+// Slots in this process's descriptor table, from /proc; 0 when unreadable.
+int descriptor_table_size() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("FDSize:", 0) == 0) return std::stoi(line.substr(7));
+  return 0;
+}
+
+// Growing the table while players arrive would stall the thread at every doubling (the kernel
+// waits for other threads to let go of the old table), so it is grown before the first player.
+TEST_F(TcpServerLimits, DescriptorTableHoldsTensOfThousandsBeforeTheFirstPlayer) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const auto expected = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 64 * 1024));
+  EXPECT_GE(descriptor_table_size(), expected);
+}
 
 TEST_F(TcpServerLimits, OneDeliveryHoldsAtMost64KiBAndOtherPeersGetTheirTurn) {
   RawSocket flooder = connect_peer();

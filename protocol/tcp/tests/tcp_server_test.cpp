@@ -2,7 +2,13 @@
 
 #include <QEventLoop>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <climits>
+#include <filesystem>
 
 namespace protocol_tcp_test {
 namespace {
@@ -47,6 +53,34 @@ TEST_F(TcpServer, ReportsEnteringAndLeavingInOrderUnderDottedNames) {
                                        {"left", second_id, ""}};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(server->connection_count(), 0);
+}
+
+// The server's end of `peer`, found among this process's descriptors; -1 if none.
+int server_end_of(const RawSocket& peer, std::uint16_t server_port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in local{}, remote{};
+    socklen_t size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+    size = sizeof remote;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &size) != 0) continue;
+    if (local.sin_family == AF_INET && ntohs(local.sin_port) == server_port &&
+        ntohs(remote.sin_port) == peer.local_port()) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// A small message (a move, a start) leaves at once instead of waiting for an acknowledgement.
+TEST_F(TcpServer, AcceptedConnectionsSendWithoutDelay) {
+  RawSocket peer = connect_peer();
+  const int fd = server_end_of(peer, port);
+  ASSERT_GE(fd, 0);
+  int no_delay = 0;
+  socklen_t size = sizeof no_delay;
+  ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, &size), 0);
+  EXPECT_NE(no_delay, 0);
 }
 
 TEST_F(TcpServer, ReportsResetPeerAsGone) {
