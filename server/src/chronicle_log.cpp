@@ -24,8 +24,8 @@ ChronicleLog::ChronicleLog(std::vector<std::string> candidates, MissingHandler o
 void ChronicleLog::log(std::string_view text, int category) {
   if (state_ == State::unbound) bind();
   if (state_ != State::bound) return;
-  const std::string copy(text);  // zero-terminated for the C function
-  function_(copy.c_str(), category);
+  terminated_.assign(text);  // zero-terminated for the C function
+  function_(terminated_.c_str(), category);
 }
 
 // The first candidate that loads is the library; it stays loaded until the program ends.

@@ -6,7 +6,24 @@
 
 #include <QApplication>
 
+#include <sys/resource.h>
+
+namespace {
+
+// Each player holds a descriptor, and the usual soft limit of 1,024 would turn players away
+// beyond about a thousand while the system allows many more: the server takes what the hard
+// limit allows.
+void allow_as_many_players_as_the_system_does() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  allow_as_many_players_as_the_system_does();
   QApplication app(argc, argv);
   server::ChronicleLog log(server::ChronicleLog::default_candidates(),
                            server::report_missing_library);

@@ -227,7 +227,7 @@ TEST_F(ServerFaults, DeafReaderBesideAFloodingRivalLeavesMemoryBoundedAndOthersS
 // (under half a core while they wait) nor stops, and serves a fresh pair once they have gone.
 TEST_F(ServerFaults, DescriptorExhaustionNeitherSpinsNorStopsTheServer) {
   ServerOptions options;
-  options.open_files = 64;
+  options.open_files = rlimit{64, 64};
   start(options);
   if (IsSkipped()) return;
   std::vector<RawSocket> crowd(100);
@@ -242,6 +242,22 @@ TEST_F(ServerFaults, DescriptorExhaustionNeitherSpinsNorStopsTheServer) {
   wait_for([&] { return (served = serve_fresh_pair()).has_value(); }, 10s);
   ASSERT_TRUE(served) << "no fresh pair after the crowd left";
   EXPECT_TRUE(server().running());
+}
+
+// Started with a soft limit of 128 descriptors and a hard one of 1,024, the server holds 400
+// players at once and still serves a fresh pair beside them.
+TEST_F(ServerFaults, TakesAsManyPlayersAsTheHardDescriptorLimitAllows) {
+  ServerOptions options;
+  options.open_files = rlimit{128, 1024};
+  start(options);
+  if (IsSkipped()) return;
+  std::vector<RawSocket> crowd(400);
+  for (RawSocket& s : crowd) ASSERT_TRUE(s.connect(server_port));
+  const std::string all_in = online_count + "400 \xC8\xCB";  // 400 人
+  EXPECT_TRUE(wait_for(
+      [&] { return faults::read_file(server().log_path()).find(all_in) != std::string::npos; },
+      10s));
+  EXPECT_TRUE(serve_fresh_pair());
 }
 
 // Many connections come and go; the table ends empty (the last count logged is 0) and the

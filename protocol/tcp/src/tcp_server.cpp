@@ -7,6 +7,7 @@
 #include "token_bucket.h"
 
 #include <posix/unique_fd.h>
+#include <protocol/text_hash.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -145,7 +146,8 @@ class TcpServer::Impl {
   std::vector<char> buffer_ = std::vector<char>(max_delivery);
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
   // Connections by client_id in order of acceptance; send goes to the first.
-  std::unordered_map<std::string, std::vector<Connection*>> by_client_id_;
+  std::unordered_map<std::string, std::vector<Connection*>, TextHash, std::equal_to<>>
+      by_client_id_;
   // Ready sockets not yet handled, in the order epoll reported them. A nested event loop
   // inside a handler appends to and drains the same queue, which keeps each connection's order.
   std::deque<std::uint64_t> ready_;
@@ -423,7 +425,7 @@ void TcpServer::Impl::forget(const Connection& connection) {
 
 bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   if (client_id.empty()) return false;
-  const auto named = by_client_id_.find(std::string(client_id));
+  const auto named = by_client_id_.find(client_id);
   if (named == by_client_id_.end()) return false;
   Connection& connection = *named->second.front();
   if (!connection.queue.send(connection.fd.get(), data)) return false;

@@ -36,6 +36,7 @@ class ChronicleLog : public LogSink {
   MissingHandler on_missing_;
   State state_ = State::unbound;
   Function function_ = nullptr;
+  std::string terminated_;  // the text with its zero, kept so entries need no allocation each
 };
 
 }  // namespace server

@@ -7,6 +7,8 @@
 // Rows stay sorted by connection number, so a row is found by number in logarithmic time, and an
 // index from `client_id` (column 0) to the numbers of the rows holding it needs no renumbering
 // when a row goes: removing one among many players costs a shift of pointers, not of rows.
+#include <protocol/text_hash.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -82,20 +84,13 @@ class ConnectionTable {
   void forget_pairing(ConnectionNumber connection, ConnectionNumber rival);
   void rebuild_index();
 
-  // Lets a lookup by string_view find the key without building a string.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-
   std::vector<std::unique_ptr<Row>> rows_;
   // rows_[i]->connection, side by side: the search for a number on every relayed move reads one
   // small array instead of visiting a row per step.
   std::vector<ConnectionNumber> numbers_;
   // Ascending numbers of the rows whose column 0 is the key; the first is the first such row.
-  std::unordered_map<std::string, std::vector<ConnectionNumber>, TextHash, std::equal_to<>>
+  std::unordered_map<std::string, std::vector<ConnectionNumber>, protocol::TextHash,
+                     std::equal_to<>>
       rows_named_;
   // For each connection, the rows (by number) whose rival it is, so that a departure finds whom
   // to tell without visiting every row.

@@ -36,10 +36,7 @@ void MatchServerProcess::start(const ServerOptions& options) {
   ::dup2(out, 1);
   ::dup2(out, 2);
   if (::chdir(work.c_str()) != 0) ::_exit(101);
-  if (options.open_files) {
-    const rlimit limit{*options.open_files, *options.open_files};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(103);
-  }
+  if (options.open_files && ::setrlimit(RLIMIT_NOFILE, &*options.open_files) != 0) ::_exit(103);
   if (options.file_size) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{*options.file_size, *options.file_size};
