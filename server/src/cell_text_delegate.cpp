@@ -38,7 +38,7 @@ bool CellTextDelegate::drawn_by_style(const QStyleOptionViewItem& option) {
   constexpr auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
                           QStyleOptionViewItem::HasDecoration;
   const Qt::Alignment across = QStyle::visualAlignment(option.direction, option.displayAlignment) &
-                               Qt::AlignHorizontal_Mask;
+                               (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
   return (option.features & others) ||
          (option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) ||
          option.direction != Qt::LeftToRight || across != Qt::AlignLeft ||
