@@ -80,7 +80,6 @@ void ReportListView::setModel(QAbstractItemModel* model) {
   disconnect(removals_);
   header_->setModel(model);  // first: the view hands the header its new selection model
   QAbstractItemView::setModel(model);
-  row_height_ = 0;
   if (model) {
     removals_ = connect(model, &QAbstractItemModel::rowsRemoved, this, &ReportListView::rows_removed);
   }
@@ -93,18 +92,18 @@ void ReportListView::setSelectionModel(QItemSelectionModel* selection_model) {
 
 int ReportListView::row_count() const { return model() ? model()->rowCount(rootIndex()) : 0; }
 
-// All rows are as high as the first: the tallest of its cells, as the delegate measures them.
+// All rows are as high as a cell of Latin letters and Chinese characters, whose fallback font is
+// the taller one: the rows keep one height whatever texts come and go.
 int ReportListView::row_height() const {
-  if (row_height_ == 0 && row_count() > 0) {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    for (int column = 0; column < header_->count(); ++column) {
-      const QModelIndex cell = model()->index(0, column, rootIndex());
-      row_height_ =
-          std::max(row_height_, itemDelegateForIndex(cell)->sizeHint(option, cell).height());
-    }
+  if (row_height_ == 0) {
+    QStyleOptionViewItem probe;
+    initViewItemOption(&probe);
+    probe.features |= QStyleOptionViewItem::HasDisplay;
+    probe.text = QStringLiteral("Ag0:玩家");
+    row_height_ = std::max(
+        1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &probe, QSize(), this).height());
   }
-  return row_height_ > 0 ? row_height_ : std::max(1, fontMetrics().height());
+  return row_height_;
 }
 
 int ReportListView::first_shown_row() const { return verticalScrollBar()->value(); }
@@ -173,11 +172,6 @@ void ReportListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   } else if (left - across->value() + width > view_width) {
     across->setValue(left - view_width + width);
   }
-}
-
-void ReportListView::reset() {
-  row_height_ = 0;
-  QAbstractItemView::reset();
 }
 
 // A change of the texts repaints the rows it touches that are in sight, not the whole list.

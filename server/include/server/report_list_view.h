@@ -27,7 +27,6 @@ class ReportListView : public QAbstractItemView {
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
-  void reset() override;
   void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                    const QList<int>& roles = QList<int>()) override;
 
@@ -65,7 +64,7 @@ class ReportListView : public QAbstractItemView {
   QHeaderView* header_;
   CellTextDelegate* cells_;
   QMetaObject::Connection removals_;
-  mutable int row_height_ = 0;      // 0 until there is a row to measure
+  mutable int row_height_ = 0;      // 0 until measured for the present font and style
   bool moved_since_paint_ = false;  // rows were moved on screen since the last paint
   bool laying_out_ = false;         // the header's move may ask for the layout again
 };
