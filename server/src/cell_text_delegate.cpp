@@ -91,12 +91,14 @@ const QStaticText& CellTextDelegate::prepared(const QString& text, const QFont& 
   const TextKey key{text, width, elide_mode};
   if (const QStaticText* kept = prepared_texts_.object(key)) return *kept;
 
-  QTextLayout layout(text, font);
-  const bool too_wide = laid_out_line(layout, width).naturalTextWidth() > width;
-  auto fresh = std::make_unique<QStaticText>(
-      too_wide ? QFontMetrics(font).elidedText(text, elide_mode, width) : text);
+  // Laid out once as it is; once more, elided, only when it is too wide for the cell.
+  auto fresh = std::make_unique<QStaticText>(text);
   fresh->setTextFormat(Qt::PlainText);
   fresh->prepare(QTransform(), font);
+  if (fresh->size().width() > width) {
+    fresh->setText(QFontMetrics(font).elidedText(text, elide_mode, width));
+    fresh->prepare(QTransform(), font);
+  }
   QStaticText* kept = fresh.get();
   prepared_texts_.insert(key, fresh.release());  // the cache owns it from here
   return *kept;

@@ -340,8 +340,10 @@ void ReportListView::rows_removed(const QModelIndex& parent, int first, int last
   if (parent != rootIndex()) return;
   const int from = std::max(first, first_shown_row());
   const int from_top = row_top(from);
-  if (isVisible() && from_top < viewport()->height()) {
-    const QRect moving(0, from_top, viewport()->width(), viewport()->height() - from_top);
+  // Beside the columns there is only background, which moving would leave as it is.
+  const int columns_end = std::min(viewport()->width(), header_->length() - header_->offset());
+  if (isVisible() && from_top < viewport()->height() && columns_end > 0) {
+    const QRect moving(0, from_top, columns_end, viewport()->height() - from_top);
     const int shift = (last - first + 1) * row_height();
     if (moved_since_paint_ || shift >= moving.height()) {
       viewport()->update(moving);
