@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace server {
@@ -18,7 +19,7 @@ int text_margin(const QStyleOptionViewItem& option) {
   return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
 }
 
-// One line of `text` laid out as the style lays it out, for its width and height.
+// One line of the layout's text laid out as the style lays it out, for its height.
 QTextLine laid_out_line(QTextLayout& layout, int line_width) {
   QTextOption one_line;
   one_line.setWrapMode(QTextOption::ManualWrap);
@@ -72,34 +73,47 @@ void CellTextDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem& 
 
   const int margin = text_margin(option);
   const QRect text_rect = option.rect.adjusted(margin, 0, -margin, 0);
-  const QStaticText& shown =
+  const PreparedText& shown =
       prepared(option.text, option.font, text_rect.width(), option.textElideMode);
   const QRect place = QStyle::alignedRect(option.direction, option.displayAlignment,
-                                          QSize(text_rect.width(), line_height_), text_rect);
+                                          QSize(text_rect.width(), shown.line_height), text_rect);
   painter->setFont(option.font);
-  painter->drawStaticText(place.topLeft(), shown);
+  painter->drawStaticText(place.topLeft(), shown.text);
 }
 
-const QStaticText& CellTextDelegate::prepared(const QString& text, const QFont& font, int width,
-                                              Qt::TextElideMode elide_mode) const {
-  if (line_height_ == 0 || font != prepared_font_) {
+// Characters the font lacks come from fallback fonts, whose lines may be taller: only ASCII
+// texts (addresses, states) can skip laying out the text for its height.
+int CellTextDelegate::line_height(const QString& text, const QFont& font) const {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  if (ascii && ascii_line_height_ > 0) return ascii_line_height_;
+  QTextLayout layout(ascii ? QStringLiteral("0") : text, font);
+  const int height = static_cast<int>(laid_out_line(layout, QWIDGETSIZE_MAX).height());
+  if (ascii) ascii_line_height_ = height;
+  return height;
+}
+
+const CellTextDelegate::PreparedText& CellTextDelegate::prepared(const QString& text,
+                                                                 const QFont& font, int width,
+                                                                 Qt::TextElideMode elide_mode) const {
+  if (font != prepared_font_) {
     prepared_texts_.clear();
     prepared_font_ = font;
-    QTextLayout probe(QStringLiteral("0"), font);
-    line_height_ = static_cast<int>(laid_out_line(probe, width).height());
+    ascii_line_height_ = 0;
   }
   const TextKey key{text, width, elide_mode};
-  if (const QStaticText* kept = prepared_texts_.object(key)) return *kept;
+  if (const PreparedText* kept = prepared_texts_.object(key)) return *kept;
 
   // Laid out once as it is; once more, elided, only when it is too wide for the cell.
-  auto fresh = std::make_unique<QStaticText>(text);
-  fresh->setTextFormat(Qt::PlainText);
-  fresh->prepare(QTransform(), font);
-  if (fresh->size().width() > width) {
-    fresh->setText(QFontMetrics(font).elidedText(text, elide_mode, width));
-    fresh->prepare(QTransform(), font);
+  auto fresh = std::make_unique<PreparedText>();
+  fresh->text.setText(text);
+  fresh->text.setTextFormat(Qt::PlainText);
+  fresh->text.prepare(QTransform(), font);
+  if (fresh->text.size().width() > width) {
+    fresh->text.setText(QFontMetrics(font).elidedText(text, elide_mode, width));
+    fresh->text.prepare(QTransform(), font);
   }
-  QStaticText* kept = fresh.get();
+  fresh->line_height = line_height(text, font);
+  PreparedText* kept = fresh.get();
   prepared_texts_.insert(key, fresh.release());  // the cache owns it from here
   return *kept;
 }

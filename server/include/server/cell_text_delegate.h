@@ -34,15 +34,21 @@ class CellTextDelegate : public QStyledItemDelegate {
       return qHashMulti(seed, key.text, key.width, int(key.elide_mode));
     }
   };
-  static bool drawn_by_style(const QStyleOptionViewItem& option);
   // A cell's text as drawn within `width`: elided once, laid out once.
-  const QStaticText& prepared(const QString& text, const QFont& font, int width,
+  struct PreparedText {
+    QStaticText text;
+    int line_height = 0;  // as the style's layout of the whole text counts it
+  };
+
+  static bool drawn_by_style(const QStyleOptionViewItem& option);
+  int line_height(const QString& text, const QFont& font) const;
+  const PreparedText& prepared(const QString& text, const QFont& font, int width,
                                Qt::TextElideMode elide_mode) const;
   void draw_text(QPainter* painter, const QStyleOptionViewItem& option) const;
 
-  mutable QCache<TextKey, QStaticText> prepared_texts_{prepared_texts_kept};
+  mutable QCache<TextKey, PreparedText> prepared_texts_{prepared_texts_kept};
   mutable QFont prepared_font_;  // the font of every kept text
-  mutable int line_height_ = 0;  // of that font, as the style's text layout counts it
+  mutable int ascii_line_height_ = 0;  // of a line of that font without fallback fonts
 };
 
 }  // namespace server
