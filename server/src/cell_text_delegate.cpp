@@ -38,8 +38,9 @@ CellTextDelegate::CellTextDelegate(QObject* parent) : QStyledItemDelegate(parent
 bool CellTextDelegate::drawn_by_style(const QStyleOptionViewItem& option) {
   constexpr auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
                           QStyleOptionViewItem::HasDecoration;
-  const Qt::Alignment across = QStyle::visualAlignment(option.direction, option.displayAlignment) &
-                               (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+  const Qt::Alignment across =
+      QStyle::visualAlignment(option.direction, option.displayAlignment) &
+      (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
   return (option.features & others) ||
          (option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) ||
          option.direction != Qt::LeftToRight || across != Qt::AlignLeft ||
@@ -67,7 +68,8 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 void CellTextDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem& option) const {
   QPalette::ColorGroup group =
       (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-  if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
+  if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+    group = QPalette::Inactive;
   painter->setPen(option.palette.color(
       group, (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
 
@@ -84,7 +86,8 @@ void CellTextDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem& 
 // Characters the font lacks come from fallback fonts, whose lines may be taller: only ASCII
 // texts (addresses, states) can skip laying out the text for its height.
 int CellTextDelegate::line_height(const QString& text, const QFont& font) const {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
   if (ascii && ascii_line_height_ > 0) return ascii_line_height_;
   QTextLayout layout(ascii ? QStringLiteral("0") : text, font);
   const int height = static_cast<int>(laid_out_line(layout, QWIDGETSIZE_MAX).height());
@@ -92,9 +95,8 @@ int CellTextDelegate::line_height(const QString& text, const QFont& font) const 
   return height;
 }
 
-const CellTextDelegate::PreparedText& CellTextDelegate::prepared(const QString& text,
-                                                                 const QFont& font, int width,
-                                                                 Qt::TextElideMode elide_mode) const {
+const CellTextDelegate::PreparedText& CellTextDelegate::prepared(
+    const QString& text, const QFont& font, int width, Qt::TextElideMode elide_mode) const {
   if (font != prepared_font_) {
     prepared_texts_.clear();
     prepared_font_ = font;

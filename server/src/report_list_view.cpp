@@ -44,8 +44,9 @@ class SteadyScrollBar : public QScrollBar {
   Look look() const {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-            value() == minimum(), value() == maximum()};
+    return {
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+        value() == minimum(), value() == maximum()};
   }
 
   Look painted_;
@@ -81,7 +82,8 @@ void ReportListView::setModel(QAbstractItemModel* model) {
   header_->setModel(model);  // first: the view hands the header its new selection model
   QAbstractItemView::setModel(model);
   if (model) {
-    removals_ = connect(model, &QAbstractItemModel::rowsRemoved, this, &ReportListView::rows_removed);
+    removals_ =
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ReportListView::rows_removed);
   }
 }
 
@@ -243,10 +245,12 @@ void ReportListView::setSelection(const QRect& rect, QItemSelectionModel::Select
   const QModelIndex root = rootIndex();
   if (!top_left.isValid()) top_left = model()->index(0, 0, root);
   if (!bottom_right.isValid()) {
-    bottom_right = model()->index(row_count() - 1, header_->logicalIndex(header_->count() - 1), root);
+    bottom_right =
+        model()->index(row_count() - 1, header_->logicalIndex(header_->count() - 1), root);
   }
-  const QModelIndex first = model()->index(std::min(top_left.row(), bottom_right.row()),
-                                           std::min(top_left.column(), bottom_right.column()), root);
+  const QModelIndex first =
+      model()->index(std::min(top_left.row(), bottom_right.row()),
+                     std::min(top_left.column(), bottom_right.column()), root);
   const QModelIndex last = model()->index(std::max(top_left.row(), bottom_right.row()),
                                           std::max(top_left.column(), bottom_right.column()), root);
   selectionModel()->select(QItemSelection(first, last), command);
@@ -271,9 +275,11 @@ QRegion ReportListView::visualRegionForSelection(const QItemSelection& selection
 void ReportListView::updateGeometries() {
   if (laying_out_) return;
   laying_out_ = true;
-  const int height = header_->isHidden() ? 0
-                                         : std::clamp(header_->sizeHint().height(),
-                                                      header_->minimumHeight(), header_->maximumHeight());
+  const int height =
+      header_->isHidden()
+          ? 0
+          : std::min(std::max(header_->sizeHint().height(), header_->minimumHeight()),
+                     header_->maximumHeight());
   if (viewportMargins().top() != height) setViewportMargins(0, height, 0, 0);
   const QRect rows = viewport()->geometry();
   header_->setGeometry(rows.left(), rows.top() - height, rows.width(), height);
@@ -323,7 +329,8 @@ void ReportListView::scrollContentsBy(int dx, int dy) {
 
 void ReportListView::update_rows_from(int first_row) {
   const int top = row_top(std::max(first_row, first_shown_row()));
-  if (top < viewport()->height()) viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+  if (top < viewport()->height())
+    viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
 
 void ReportListView::rowsInserted(const QModelIndex& parent, int first, int last) {
@@ -385,7 +392,8 @@ void ReportListView::currentChanged(const QModelIndex& current, const QModelInde
   QAbstractItemView::currentChanged(current, previous);
   // The focus frame runs along the whole row.
   for (const QModelIndex& index : {previous, current}) {
-    if (index.isValid()) viewport()->update(0, row_top(index.row()), viewport()->width(), row_height());
+    if (index.isValid())
+      viewport()->update(0, row_top(index.row()), viewport()->width(), row_height());
   }
 }
 
@@ -420,11 +428,12 @@ void ReportListView::draw_row(QPainter& painter, QStyleOptionViewItem option, in
     const int column = header_->logicalIndex(visual);
     if (header_->isSectionHidden(column)) continue;
     const QModelIndex cell = model()->index(row, column, rootIndex());
-    option.rect = QRect(header_->sectionViewportPosition(column), top, header_->sectionSize(column), height);
+    option.rect =
+        QRect(header_->sectionViewportPosition(column), top, header_->sectionSize(column), height);
     option.state = row_state;
     if (selectionModel()->isSelected(cell)) option.state |= QStyle::State_Selected;
-    option.viewItemPosition = columns == 1       ? QStyleOptionViewItem::OnlyOne
-                              : visual == 0      ? QStyleOptionViewItem::Beginning
+    option.viewItemPosition = columns == 1            ? QStyleOptionViewItem::OnlyOne
+                              : visual == 0           ? QStyleOptionViewItem::Beginning
                               : visual == columns - 1 ? QStyleOptionViewItem::End
                                                       : QStyleOptionViewItem::Middle;
     if (row_state & QStyle::State_Enabled) {
@@ -454,14 +463,16 @@ void ReportListView::draw_row(QPainter& painter, QStyleOptionViewItem option, in
 }
 
 // The focus frame around the current row, across every column.
-void ReportListView::draw_focus(QPainter& painter, const QStyleOptionViewItem& option, int row) const {
+void ReportListView::draw_focus(QPainter& painter, const QStyleOptionViewItem& option,
+                                int row) const {
   QStyleOptionFocusRect frame;
   frame.QStyleOption::operator=(option);
   frame.state |= QStyle::State_KeyboardFocusChange;
   const QPalette::ColorGroup group =
       (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
   const bool selected = selectionModel()->isSelected(model()->index(row, 0, rootIndex()));
-  frame.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+  frame.backgroundColor =
+      option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
   const QRect across(-header_->offset(), row_top(row), header_->length(), row_height());
   frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(), across);
   style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter);

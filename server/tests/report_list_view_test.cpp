@@ -39,7 +39,8 @@ void fill(QStandardItemModel& model, int rows) {
     const bool ready = row % 3 != 2;
     cells << new QStandardItem(ready ? QStringLiteral("OK") : QString());
     cells << new QStandardItem(row == 3 ? long_nickname
-                                        : ready ? QStringLiteral("玩家%1").arg(row) : QString());
+                               : ready  ? QStringLiteral("玩家%1").arg(row)
+                                        : QString());
     cells << new QStandardItem(ready ? QStringLiteral("127.0.0.1:%1").arg(50000 + row) : QString());
     model.appendRow(cells);
   }
@@ -63,7 +64,9 @@ void set_up_tree(QTreeView& tree, QStandardItemModel& model) {
   tree.setAllColumnsShowFocus(true);
 }
 
-QImage picture(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage picture(QWidget& widget) {
+  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 int differing_pixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return a.width() * a.height();
@@ -91,10 +94,16 @@ TEST_F(ReportListViewTest, LooksAsTheTreeViewWithoutBranchesLooked) {
     std::function<void(QAbstractItemView&)> change;
   } cases[] = {
       {"as filled, the long nickname elided", [](QAbstractItemView&) {}},
-      {"a row selected", [&](QAbstractItemView& v) { v.selectionModel()->select(model.index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows); }},
+      {"a row selected",
+       [&](QAbstractItemView& v) {
+         v.selectionModel()->select(
+             model.index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+       }},
       {"scrolled down", [&](QAbstractItemView& v) { v.scrollTo(model.index(59, 0)); }},
-      {"a text changed", [&](QAbstractItemView&) { model.item(58, 2)->setText(QStringLiteral("改名了")); }},
-      {"a narrower column", [](QAbstractItemView& v) { v.findChild<QHeaderView*>()->resizeSection(0, 70); }},
+      {"a text changed",
+       [&](QAbstractItemView&) { model.item(58, 2)->setText(QStringLiteral("改名了")); }},
+      {"a narrower column",
+       [](QAbstractItemView& v) { v.findChild<QHeaderView*>()->resizeSection(0, 70); }},
   };
   for (const auto& c : cases) {
     c.change(view);
@@ -129,8 +138,12 @@ TEST_F(ReportListViewTest, TheScreenShowsTheRowsLeftAfterRowsGoOrChange) {
       {"the first row in sight", [&] { model.removeRow(4); }},
       {"a row above the view", [&] { model.removeRow(1); }},
       {"a row below the view", [&] { model.removeRow(70); }},
-      {"several rows in one turn", [&] { for (int row : {20, 9, 6, 30}) model.removeRow(row); }},
-      {"the selected row", [&] { model.removeRow(view.selectionModel()->selectedRows().value(0).row()); }},
+      {"several rows in one turn",
+       [&] {
+         for (int row : {20, 9, 6, 30}) model.removeRow(row);
+       }},
+      {"the selected row",
+       [&] { model.removeRow(view.selectionModel()->selectedRows().value(0).row()); }},
       {"a text in sight", [&] { model.item(10, 2)->setText(QStringLiteral("新名字")); }},
       {"rows at the end while scrolled to it",
        [&] {
@@ -193,7 +206,8 @@ TEST_F(ReportListViewTest, SelectsWholeRowsByMouseAndKeysAndKeepsTheSelectionOnI
     return rows.size() == 1 ? rows[0].data().toString() : QString();
   };
 
-  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(3, 2)).center());
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    view.visualRect(model.index(3, 2)).center());
   EXPECT_TRUE(selection->isRowSelected(3));
   EXPECT_EQ(selected_address(), QStringLiteral("127.0.0.1:40003"));
 

@@ -11,8 +11,8 @@
 #include <test_support/widget_application.h>
 
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>

@@ -47,7 +47,7 @@ class CellTextDelegate : public QStyledItemDelegate {
   void draw_text(QPainter* painter, const QStyleOptionViewItem& option) const;
 
   mutable QCache<TextKey, PreparedText> prepared_texts_{prepared_texts_kept};
-  mutable QFont prepared_font_;  // the font of every kept text
+  mutable QFont prepared_font_;        // the font of every kept text
   mutable int ascii_line_height_ = 0;  // of a line of that font without fallback fonts
 };
 
