@@ -195,6 +195,27 @@ TEST_F(ReportListViewTest, ARowGoneOutOfSightRepaintsNoRowAndOneInSightOnlyTheRo
   EXPECT_LE(in_sight.area.height(), row_height);
 }
 
+TEST_F(ReportListViewTest, TheScrollBarIsRepaintedOnlyWhenItsSliderMoves) {
+  const struct {
+    int rows;
+    bool repainted;
+  } cases[] = {
+      {2000, false},  // the slider is as short as it gets and stays where it is
+      {45, true},     // the slider grows as a row goes
+  };
+  for (const auto& c : cases) {
+    fill(model, c.rows);
+    set_up(view, model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test_support::run_for(30ms);
+    PaintRecorder scroll_bar(view.verticalScrollBar());
+    model.removeRow(c.rows - 1);
+    test_support::run_for(30ms);
+    EXPECT_EQ(scroll_bar.paints > 0, c.repainted) << c.rows << " rows";
+  }
+}
+
 TEST_F(ReportListViewTest, SelectsWholeRowsByMouseAndKeysAndKeepsTheSelectionOnItsRow) {
   fill(model, 80);
   set_up(view, model);
