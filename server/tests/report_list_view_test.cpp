@@ -6,6 +6,7 @@
 #include <test_support/widget_application.h>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPaintEvent>
@@ -104,6 +105,12 @@ TEST_F(ReportListViewTest, LooksAsTheTreeViewWithoutBranchesLooked) {
        [&](QAbstractItemView&) { model.item(58, 2)->setText(QStringLiteral("改名了")); }},
       {"a narrower column",
        [](QAbstractItemView& v) { v.findChild<QHeaderView*>()->resizeSection(0, 70); }},
+      {"scrolled across a column wider than the view",
+       [](QAbstractItemView& v) {
+         v.findChild<QHeaderView*>()->resizeSection(3, 600);
+         QCoreApplication::processEvents();  // the tree view takes its new width a turn later
+         v.horizontalScrollBar()->setValue(250);
+       }},
   };
   for (const auto& c : cases) {
     c.change(view);
