@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   server::ServerWindow window(log, port);
   if (!qEnvironmentVariableIsSet("BENCH_HIDDEN")) window.show();
   const QAbstractItemModel* shown =
-      window.findChild<QTreeView*>(QStringLiteral("超级列表框1"))->model();
+      window.findChild<QAbstractItemView*>(QStringLiteral("超级列表框1"))->model();
   if (ms_until([&] { return shown->rowCount() == players; }, 60000) > 60000) {
     std::fprintf(stderr, "the window shows %d of %d players\n", shown->rowCount(), players);
     return 1;

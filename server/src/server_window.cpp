@@ -1,6 +1,7 @@
 #include <server/server_window.h>
 
 #include <server/connection_table_model.h>
+#include <server/report_list_view.h>
 
 #include <protocol/qt_text.h>
 #include <protocol/tcp_server.h>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
 
 namespace server {
 
@@ -59,14 +59,10 @@ void ServerWindow::create_controls() {
   online_label_->setGeometry(344, 8, 144, 24);
 
   model_ = std::make_unique<ConnectionTableModel>(table_);
-  list_ = new QTreeView(this);
+  list_ = new ReportListView(this);
   list_->setObjectName(QStringLiteral("超级列表框1"));
   list_->setGeometry(2, 42, 495, 525);
   list_->setModel(model_.get());
-  list_->setRootIsDecorated(false);
-  list_->setItemsExpandable(false);
-  list_->setUniformRowHeights(true);
-  list_->setAllColumnsShowFocus(true);
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionsMovable(false);
   for (int column = 0; column < column_count; ++column) {

@@ -1,5 +1,6 @@
 // The window in-process on the offscreen platform, with a real 服务器1 on a free loopback port.
 #include <server/connection_table_model.h>
+#include <server/report_list_view.h>
 #include <server/server_window.h>
 
 #include <protocol/gbk_codec.h>
@@ -10,6 +11,7 @@
 #include <test_support/widget_application.h>
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +20,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QTreeView>
 
 #include <memory>
 #include <vector>
@@ -86,7 +87,7 @@ TEST_F(ServerWindowTest, ControlsCarryTheirNamesTextsAndPlaces) {
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "0 \xC8\xCB"));  // …0 人
   EXPECT_NE(window->findChild<QObject*>(QStringLiteral("服务器1")), nullptr);
 
-  const QTreeView* list = control<QTreeView>("超级列表框1");
+  const auto* list = control<server::ReportListView>("超级列表框1");
   for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(list->header()->sectionSize(column),
               server::ConnectionTableModel::column_widths[column]);
@@ -107,7 +108,7 @@ TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
   ASSERT_TRUE(first.connect(port));
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
   ASSERT_TRUE(second.connect(port));
-  const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
+  const QAbstractItemModel* model = control<QAbstractItemView>("超级列表框1")->model();
   ASSERT_TRUE(wait_until([&] { return model->rowCount() == 2; }));
   EXPECT_EQ(model->rowCount(), 2);
   EXPECT_EQ(model->data(model->index(1, 0)).toString(),
@@ -140,7 +141,7 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
     ASSERT_TRUE(clients.back()->connect(port));
   }
   auto* label = control<QLabel>("标签_在线人数");
-  const QAbstractItemModel* model = control<QTreeView>("超级列表框1")->model();
+  const QAbstractItemModel* model = control<QAbstractItemView>("超级列表框1")->model();
   const QString all_online = utf8(online_count + std::to_string(players) + " \xC8\xCB");
   window->show();
   ASSERT_TRUE(
@@ -150,7 +151,7 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
   QSignalSpy updates(qobject_cast<const server::ConnectionTableModel*>(model),
                      &server::ConnectionTableModel::caught_up);
   PaintCounter label_paints(label);
-  PaintCounter table_paints(control<QTreeView>("超级列表框1")->viewport());
+  PaintCounter table_paints(control<QAbstractItemView>("超级列表框1")->viewport());
   for (auto& client : clients) client->close();  // all gone before the server's next turn
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
   QCoreApplication::processEvents();  // the turn after a burst brings the window up to date

@@ -15,11 +15,11 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
 
 namespace server {
 
 class ConnectionTableModel;
+class ReportListView;
 
 class ServerWindow : public QWidget, private Transport, private CountDisplay {
   Q_OBJECT
@@ -54,7 +54,7 @@ class ServerWindow : public QWidget, private Transport, private CountDisplay {
   QPushButton* change_button_ = nullptr;
   QLabel* online_label_ = nullptr;
   std::string online_count_;  // GBK, the text the label shows or is about to show
-  QTreeView* list_ = nullptr;
+  ReportListView* list_ = nullptr;
 };
 
 // Shows the missing-log-library message in a modal box and, once it is closed, ends the event
