@@ -47,9 +47,14 @@ int ConnectionTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : column_count;
 }
 
+// Until the next update the views paint the rows they were told of, so each of those rows shows
+// its own player's texts: a view that moves painted rows when a removal reaches it would
+// otherwise keep a neighbour's texts that it painted in between.
 QVariant ConnectionTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return shown_text(table_.cell(index.row(), static_cast<Column>(index.column())));
+  const int row = table_row(index.row());
+  if (row == ConnectionTable::no_row) return QString();  // gone since the last update
+  return shown_text(table_.cell(row, static_cast<Column>(index.column())));
 }
 
 QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientation,
@@ -91,6 +96,18 @@ int ConnectionTableModel::shown_row(int row) const {
     ++row;
   }
   return row;
+}
+
+// The inverse of shown_row: where a row the views know stands in the table now.
+int ConnectionTableModel::table_row(int shown) const {
+  if (views_start_afresh_) return ConnectionTable::no_row;  // too many gone to tell
+  int gone_before = 0;
+  for (const int gone : removed_) {
+    if (gone == shown) return ConnectionTable::no_row;
+    if (gone > shown) break;
+    ++gone_before;
+  }
+  return shown - gone_before;
 }
 
 void ConnectionTableModel::cell_changed(int row, int) {

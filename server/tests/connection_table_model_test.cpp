@@ -147,6 +147,32 @@ TEST_F(ConnectionTableModelTest, AFewDeparturesReachTheViewsRowByRowAndPlacesFol
   expect_current(model, table);
 }
 
+// A view that paints before the update (a scroll, an expose) finds every row it knows with its
+// own player's texts, and the rows gone since empty.
+TEST_F(ConnectionTableModelTest, BeforeTheUpdateEachKnownRowShowsItsOwnPlayer) {
+  fill(6);
+  table.set_cell(3, Column::nickname, "\xBC\xD7");  // 甲
+  table.remove_row(1);
+  table.remove_row(3);  // the row that was 4
+  table.append_row("late:1");
+  ASSERT_EQ(model.rowCount(), 6);
+  const QString expected[] = {
+      QString::fromStdString(id_of(0)), "", QString::fromStdString(id_of(2)),
+      QString::fromStdString(id_of(3)), "", QString::fromStdString(id_of(5))};
+  for (int row = 0; row < 6; ++row)
+    EXPECT_EQ(shown(model, row, Column::client_ip), expected[row]) << row;
+  EXPECT_EQ(shown(model, 3, Column::nickname), utf8("\xBC\xD7"));
+
+  for (int i = 0; i < 70; ++i) table.append_row("crowd:" + std::to_string(i));
+  one_turn();
+  let_a_frame_pass();
+  for (int i = 0; i < 70; ++i) table.remove_row(table.find_row("crowd:" + std::to_string(i)));
+  EXPECT_EQ(shown(model, 4, Column::client_ip), "")
+      << "too many gone to tell: empty, never a neighbour";
+  one_turn();
+  expect_current(model, table);
+}
+
 TEST_F(ConnectionTableModelTest, ABurstOfManyDeparturesIsOneResetOnTheNextTurn) {
   fill(1000);
   const int before = updates();

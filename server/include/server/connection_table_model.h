@@ -3,7 +3,8 @@
 // The model follows the table in one update per burst, not once per change: thousands of
 // arrivals or departures cost the views one update. The update comes on the next turn of the
 // event loop, or, while bursts keep coming, a frame after the previous one, so the views never
-// lag the table by more than about a frame. Until then they see the rows of the last update.
+// lag the table by more than about a frame. Until then they see the rows of the last update, each
+// with its own player's texts; a row gone since shows empty.
 #include <server/connection_table.h>
 
 #include <QAbstractTableModel>
@@ -46,6 +47,7 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
   void mark_stale();
   void catch_up();
   int shown_row(int row) const;
+  int table_row(int shown) const;
 
   ConnectionTable& table_;
   int shown_rows_ = 0;  // the rows the views were last told of
