@@ -5,6 +5,7 @@
 #include "send_queue.h"
 #include "socket_ops.h"
 #include "token_bucket.h"
+#include "vector_state.h"
 
 #include <posix/unique_fd.h>
 #include <protocol/text_hash.h>
@@ -216,6 +217,7 @@ void TcpServer::Impl::listen() {
 }
 
 void TcpServer::Impl::on_ready() {
+  clear_upper_vector_state();
   collect();
   dispatch();
 }

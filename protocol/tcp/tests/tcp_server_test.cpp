@@ -1,6 +1,7 @@
 #include "server_fixture.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +10,11 @@
 
 #include <climits>
 #include <filesystem>
+#include <optional>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace protocol_tcp_test {
 namespace {
@@ -82,6 +88,40 @@ TEST_F(TcpServer, AcceptedConnectionsSendWithoutDelay) {
   ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, &size), 0);
   EXPECT_NE(no_delay, 0);
 }
+
+#if defined(__x86_64__)
+// Whether the upper halves of ymm0-15 hold state (bit 2 of XGETBV(1)); nothing when this
+// processor cannot tell.
+std::optional<bool> upper_vector_state_in_use() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__builtin_cpu_supports("avx") || !__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) ||
+      !(eax & (1u << 2))) {
+    return std::nullopt;
+  }
+  unsigned low = 0, high = 0;
+  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+  return (low & (1u << 2)) != 0;
+}
+
+// As a drawing routine that returns without vzeroupper leaves them.
+void use_upper_vector_state() { asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0"); }
+
+// A window that has painted must not slow every handler after it (see vector_state.h).
+TEST_F(TcpServer, HandlersRunWithTheUpperVectorStateCleared) {
+  const std::optional<bool> supported = upper_vector_state_in_use();
+  if (!supported) GTEST_SKIP() << "this processor does not report the state";
+  RawSocket peer = connect_peer();
+  std::optional<bool> in_handler;
+  QObject::connect(server.get(), &protocol::TcpServer::on_data_arrived, server.get(),
+                   [&] { in_handler = upper_vector_state_in_use(); });
+  QTimer::singleShot(0, [&] {
+    use_upper_vector_state();
+    ASSERT_TRUE(peer.send_all("XQ:1:1"));
+  });
+  ASSERT_TRUE(wait_until([&] { return in_handler.has_value(); }));
+  EXPECT_FALSE(*in_handler);
+}
+#endif
 
 TEST_F(TcpServer, ReportsResetPeerAsGone) {
   RawSocket peer = connect_peer();
