@@ -223,6 +223,50 @@ TEST_F(TcpServer, OnlyTheLowSixteenBitsOfThePortReachTheSocket) {
   connect_peer(low);
 }
 
+// A peer connected from a fixed local port; -1 when the system refuses.
+RawSocket connect_from(std::uint16_t local_port, std::uint16_t to) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(local_port);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  address.sin_port = htons(to);
+  if (!bound || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return RawSocket();
+  }
+  return RawSocket(fd);
+}
+
+// After a port change the same peer address can be connected twice (once to each port): a send
+// under that client_id reaches the one accepted first, then, once it has gone, the other.
+TEST_F(TcpServer, ConnectionsSharingAClientIdAreSentToInTheOrderAccepted) {
+  const std::uint16_t local_port = test_support::free_port();
+  RawSocket first = connect_from(local_port, port);
+  ASSERT_TRUE(first.is_open());
+  const std::string id = id_of(first);
+  ASSERT_TRUE(wait_until([&] { return count("entered", id) == 1; }));
+  const std::uint16_t new_port = test_support::free_port();
+  server->set_port(new_port);
+  RawSocket second = connect_from(local_port, new_port);
+  ASSERT_TRUE(second.is_open());
+  ASSERT_TRUE(wait_until([&] { return count("entered", id) == 2; }));
+
+  ASSERT_TRUE(server->send(id, "ST"));
+  EXPECT_EQ(first.read_exactly(2), "ST");
+  EXPECT_EQ(second.read_some(50ms), "");
+  first.close();
+  ASSERT_TRUE(wait_until([&] { return count("left", id) == 1; }));
+  ASSERT_TRUE(server->send(id, "DSLK"));
+  EXPECT_EQ(second.read_exactly(4), "DSLK");
+  second.close();
+  ASSERT_TRUE(wait_until([&] { return count("left", id) == 2; }));
+  EXPECT_FALSE(server->send(id, "DSLK"));
+}
+
 TEST_F(TcpServer, FailedPortChangeKeepsServingOpenConnections) {
   RawSocket peer = connect_peer();
   const std::string id = id_of(peer);
