@@ -35,7 +35,7 @@ void set_no_delay(int fd);
 
 // Grows the process's descriptor table to hold `descriptors` at once. The kernel grows it by
 // doubling as descriptor numbers climb, and in a process with threads (Qt starts some) every
-// growth waits for an RCU grace period, 10 to 20 ms here: during a join storm each doubling held
+// growth waits for an RCU grace period, 10 to 22 ms here: during a join storm each doubling held
 // the window thread while the listen queue overflowed. Grown once up front, it never waits again.
 void reserve_descriptor_table(int any_open_fd, int descriptors);
 
