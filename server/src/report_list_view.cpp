@@ -75,7 +75,12 @@ ReportListView::ReportListView(QWidget* parent)
           &ReportListView::fit_column_to_contents);
 }
 
-ReportListView::~ReportListView() = default;
+// The header and the model outlive this part of the view (the header goes with the widget's
+// children, later): what they signal on their way out must not reach a view already half gone.
+ReportListView::~ReportListView() {
+  disconnect(header_, nullptr, this, nullptr);
+  disconnect(removals_);
+}
 
 void ReportListView::setModel(QAbstractItemModel* model) {
   disconnect(removals_);
