@@ -3,6 +3,7 @@
 #include <server/report_list_view.h>
 
 #include <test_support/event_loop.h>
+#include <test_support/paint_recorder.h>
 #include <test_support/widget_application.h>
 
 #include <gtest/gtest.h>
@@ -165,23 +166,6 @@ TEST_F(ReportListViewTest, TheScreenShowsTheRowsLeftAfterRowsGoOrChange) {
   }
 }
 
-// Counts the paint events of a widget and the area they cover.
-class PaintRecorder : public QObject {
- public:
-  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
-  int paints = 0;
-  QRect area;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      ++paints;
-      area |= static_cast<QPaintEvent*>(event)->rect();
-    }
-    return false;
-  }
-};
-
 TEST_F(ReportListViewTest, ARowGoneOutOfSightRepaintsNoRowAndOneInSightOnlyTheRowThatComesUp) {
   fill(model, 200);
   set_up(view, model);
@@ -190,12 +174,12 @@ TEST_F(ReportListViewTest, ARowGoneOutOfSightRepaintsNoRowAndOneInSightOnlyTheRo
   test_support::run_for(30ms);
   const int row_height = view.visualRect(model.index(0, 0)).height();
 
-  PaintRecorder out_of_sight(view.viewport());
+  test_support::PaintRecorder out_of_sight(view.viewport());
   model.removeRow(150);
   test_support::run_for(30ms);
   EXPECT_EQ(out_of_sight.paints, 0);
 
-  PaintRecorder in_sight(view.viewport());
+  test_support::PaintRecorder in_sight(view.viewport());
   model.removeRow(5);
   test_support::run_for(30ms);
   EXPECT_EQ(in_sight.paints, 1);
@@ -216,7 +200,7 @@ TEST_F(ReportListViewTest, TheScrollBarIsRepaintedOnlyWhenItsSliderMoves) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     test_support::run_for(30ms);
-    PaintRecorder scroll_bar(view.verticalScrollBar());
+    test_support::PaintRecorder scroll_bar(view.verticalScrollBar());
     model.removeRow(c.rows - 1);
     test_support::run_for(30ms);
     EXPECT_EQ(scroll_bar.paints > 0, c.repainted) << c.rows << " rows";

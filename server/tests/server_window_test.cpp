@@ -7,6 +7,7 @@
 
 #include <test_support/event_loop.h>
 #include <test_support/free_port.h>
+#include <test_support/paint_recorder.h>
 #include <test_support/raw_socket.h>
 #include <test_support/widget_application.h>
 
@@ -120,19 +121,6 @@ TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "1 \xC8\xCB"));
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
   constexpr int players = 60;
   std::vector<std::unique_ptr<RawSocket>> clients;
@@ -150,8 +138,8 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
 
   QSignalSpy updates(qobject_cast<const server::ConnectionTableModel*>(model),
                      &server::ConnectionTableModel::caught_up);
-  PaintCounter label_paints(label);
-  PaintCounter table_paints(control<QAbstractItemView>("超级列表框1")->viewport());
+  test_support::PaintRecorder label_paints(label);
+  test_support::PaintRecorder table_paints(control<QAbstractItemView>("超级列表框1")->viewport());
   for (auto& client : clients) client->close();  // all gone before the server's next turn
   ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
   QCoreApplication::processEvents();  // the turn after a burst brings the window up to date
