@@ -42,6 +42,8 @@ namespace {
 constexpr std::uint64_t listener_id = 0;
 constexpr std::uint64_t timer_id = std::numeric_limits<std::uint64_t>::max();
 constexpr int events_per_wake = 256;
+// How long one wake of the window thread may keep relaying before the window gets its turn.
+constexpr std::chrono::microseconds wake_share{4000};
 // Connections accepted on one readiness of the listening socket; the rest come on the next turn,
 // so a join storm neither overflows the listen queue nor holds the window thread.
 constexpr int accepts_per_turn = 64;
@@ -110,8 +112,8 @@ class TcpServer::Impl {
   void listen();
   void close_listener();
   void on_ready();
-  void collect();
-  void dispatch();
+  int collect();
+  bool dispatch();
   bool handle(std::uint64_t id);
   bool accept_pending();
   bool accept_one(int limit, bool& accepted);
@@ -216,14 +218,22 @@ void TcpServer::Impl::listen() {
   listener_watched_ = true;
 }
 
+// Keeps collecting and dispatching while sockets are ready, for up to wake_share: under load a
+// peer answers while the last batch is handled, and each return to the window's event loop costs
+// a poll and a wake of its own.
 void TcpServer::Impl::on_ready() {
   clear_upper_vector_state();
-  collect();
+  const Clock::time_point until = Clock::now() + wake_share;
+  while (collect() > 0) {
+    if (!dispatch()) return;  // the component was destroyed by a handler
+    if (Clock::now() >= until) return;
+  }
   dispatch();
 }
 
 // Takes what epoll reports now; sockets already waiting for dispatch are not queued twice.
-void TcpServer::Impl::collect() {
+// Returns how many events epoll reported.
+int TcpServer::Impl::collect() {
   epoll_event events[events_per_wake];
   int count;
   do {
@@ -252,14 +262,17 @@ void TcpServer::Impl::collect() {
       ready_.push_back(id);
     }
   }
+  return std::max(count, 0);
 }
 
-void TcpServer::Impl::dispatch() {
+// False when a handler destroyed the component.
+bool TcpServer::Impl::dispatch() {
   while (!ready_.empty()) {
     const std::uint64_t id = ready_.front();
     ready_.pop_front();
-    if (!handle(id)) return;  // the component was destroyed by a handler
+    if (!handle(id)) return false;
   }
+  return true;
 }
 
 // False when a handler destroyed the component.

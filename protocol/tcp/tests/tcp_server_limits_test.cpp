@@ -5,10 +5,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace protocol_tcp_test {
 namespace {
@@ -18,6 +22,7 @@ using test_support::wait_until;
 
 constexpr std::size_t max_delivery = 64 * 1024;
 constexpr std::size_t queue_cap = 1024 * 1024;
+using Clock = std::chrono::steady_clock;
 
 // Bytes that show their own position, so a reordered or lost piece is seen.
 std::string pattern(std::size_t n, char seed) {
@@ -151,6 +156,49 @@ TEST_F(TcpServerLimits, APeerWhoseDeliveriesAreSlowToHandleGetsSmallerOnes) {
   }
   EXPECT_LE(*std::max_element(sizes.begin() + 2, sizes.end()), 1024u) << "after two halvings";
   EXPECT_LT(quiet_index, sizes.size()) << "the quiet peer waited for the whole flood";
+}
+
+// Under load the server keeps relaying within one wake while peers answer, but not for so long
+// that the window's timers and repaints wait for the load to end.
+TEST_F(TcpServerLimits, AnEndlessFloodStillLetsTheWindowThreadRunItsTimers) {
+  RawSocket flooder = connect_peer();
+  const std::string flood_id = id_of(flooder);
+  int deliveries = 0;
+  QObject::connect(server.get(), &protocol::TcpServer::on_data_arrived, server.get(), [&] {
+    usleep(100);        // a handler that costs something, so the socket is never drained
+    events.pop_back();  // the recorder's copy: a second of flood is too much to keep
+    ++deliveries;
+  });
+  Clock::time_point flood_started{};
+  std::thread sender([&] {
+    const std::string chunk = pattern(max_delivery, 3);
+    flood_started = Clock::now();
+    while (Clock::now() - flood_started < 1200ms && flooder.send_all(chunk)) {
+    }
+    flooder.close();
+  });
+  std::vector<Clock::time_point> ticks;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+  timer.start(5ms);
+  const bool gone = wait_until([&] { return count("left", flood_id) == 1; }, 10s);
+  sender.join();
+  ASSERT_TRUE(gone);
+  ASSERT_GE(deliveries, 200) << "the flood was too small to hold anybody";
+
+  // The longest stretch of the flood's first second without a tick. The event loop itself lets
+  // timers wait now and then while sockets stay ready (up to ~160 ms seen on this machine);
+  // without a bound on a wake the timer waits for the whole flood.
+  const Clock::time_point until = flood_started + 1s;
+  Clock::time_point last = flood_started;
+  Clock::duration longest{};
+  for (const Clock::time_point tick : ticks) {
+    if (tick <= last || tick > until) continue;
+    longest = std::max(longest, tick - last);
+    last = tick;
+  }
+  longest = std::max(longest, until - last);
+  EXPECT_LT(longest, 400ms) << "a timer of 5 ms waited that long while the flood was read";
 }
 
 // Lowers the descriptor limit for the life of the object and fills what is left.
