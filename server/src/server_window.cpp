@@ -56,6 +56,7 @@ void ServerWindow::create_controls() {
 
   online_label_ = new QLabel(this);
   online_label_->setObjectName(QStringLiteral("标签_在线人数"));
+  online_label_->setTextFormat(Qt::PlainText);  // a count, never markup: no guess at each change
   online_label_->setGeometry(344, 8, 144, 24);
 
   model_ = std::make_unique<ConnectionTableModel>(table_);

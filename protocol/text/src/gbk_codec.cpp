@@ -9,14 +9,36 @@ namespace protocol {
 
 namespace {
 
+// One conversion direction, opened once per thread: opening costs more than converting the short
+// texts of a window (the server's online count is converted at every arrival and departure).
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (valid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // In its initial state, whatever the last conversion left.
+  iconv_t reset() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return cd_;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
 // Converts with iconv, replacing what cannot be converted and going on after it.
 // `skip` says how many input bytes a bad sequence at the given position spans.
 using SkipLength = std::size_t (*)(std::string_view bad);
 
-std::string convert(const char* to, const char* from, std::string_view input,
-                    std::string_view replacement, SkipLength skip) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+std::string convert(Converter& converter, std::string_view input, std::string_view replacement,
+                    SkipLength skip) {
+  if (!converter.valid()) return std::string(input);
+  iconv_t cd = converter.reset();
 
   std::string output;
   output.reserve(input.size() * 2);
@@ -35,7 +57,6 @@ std::string convert(const char* to, const char* from, std::string_view input,
       in_left -= bad;
     }
   }
-  iconv_close(cd);
   return output;
 }
 
@@ -54,11 +75,13 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
 }  // namespace
 
 std::string gbk_to_utf8(std::string_view gbk) {
-  return convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", one_byte);
+  thread_local Converter converter("UTF-8", "GBK");
+  return convert(converter, gbk, "\xEF\xBF\xBD", one_byte);
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
-  return convert("GBK", "UTF-8", utf8, "?", utf8_sequence_length);
+  thread_local Converter converter("GBK", "UTF-8");
+  return convert(converter, utf8, "?", utf8_sequence_length);
 }
 
 }  // namespace protocol
