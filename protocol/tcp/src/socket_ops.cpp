@@ -42,6 +42,17 @@ void set_no_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void keep_alive(int fd, const Liveness& liveness) {
+  const auto set = [fd](int level, int option, int value) {
+    ::setsockopt(fd, level, option, &value, sizeof value);
+  };
+  set(SOL_SOCKET, SO_KEEPALIVE, 1);
+  set(IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(liveness.idle.count()));
+  set(IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(liveness.probe_interval.count()));
+  set(IPPROTO_TCP, TCP_KEEPCNT, liveness.probes);
+  set(IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(liveness.give_up_after().count()));
+}
+
 void reserve_descriptor_table(int any_open_fd, int descriptors) {
   if (descriptors <= 1) return;
   const int high = ::fcntl(any_open_fd, F_DUPFD_CLOEXEC, descriptors - 1);

@@ -1,6 +1,8 @@
 #pragma once
 // The POSIX socket calls both components share: reads capped per delivery, whole-or-queued
 // writes, and the options every connection gets.
+#include <protocol/liveness.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,11 @@ WriteResult write_some(int fd, std::string_view bytes);
 
 // TCP_NODELAY, so each text leaves at once instead of waiting to be joined with the next.
 void set_no_delay(int fd);
+
+// TCP keepalive and the user timeout, so that a peer that vanished is noticed: the socket then
+// reports ETIMEDOUT (or the unreachable host) to the next read, as a reset would. Sockets
+// accepted on a listening socket inherit them.
+void keep_alive(int fd, const Liveness& liveness);
 
 // Grows the process's descriptor table to hold `descriptors` at once. The kernel grows it by
 // doubling as descriptor numbers climb, and in a process with threads (Qt starts some) every

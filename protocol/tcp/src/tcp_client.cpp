@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -41,36 +43,45 @@ std::optional<in_addr> resolve(const std::string& host) {
   return address;
 }
 
-// Waits for a non-blocking connect to end. The wait runs a local event loop that handles no user
-// input, so the window is painted and repainted while the system tries the address but the
-// player cannot act on it; without an application there is no loop and the wait is a plain poll.
-bool wait_connected(int fd) {
+// Waits for a non-blocking connect to end, for up to `limit`. The wait runs a local event loop
+// that handles no user input, so the window is painted and repainted while the system tries the
+// address but the player cannot act on it; without an application there is no loop and the wait
+// is a plain poll.
+bool wait_connected(int fd, std::chrono::milliseconds limit) {
+  int poll_timeout = static_cast<int>(limit.count());
   if (QCoreApplication::instance()) {
     QEventLoop loop;
     QSocketNotifier writable(fd, QSocketNotifier::Write);
+    QTimer deadline;
+    deadline.setSingleShot(true);
     QObject::connect(&writable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(limit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-  } else {
-    pollfd watched{fd, POLLOUT, 0};
-    while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
-    }
+    poll_timeout = 0;  // the loop has waited; only ask whether the connect has ended
   }
+  pollfd watched{fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&watched, 1, poll_timeout);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;  // no answer in time: given up like a refusal
   int error = 0;
   socklen_t length = sizeof error;
   return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-bool connect_waiting(int fd, const sockaddr_in& address) {
+bool connect_waiting(int fd, const sockaddr_in& address, std::chrono::milliseconds limit) {
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   // An interrupted connect goes on in the background, like one in progress.
-  return (errno == EINPROGRESS || errno == EINTR) && wait_connected(fd);
+  return (errno == EINPROGRESS || errno == EINTR) && wait_connected(fd, limit);
 }
 
 }  // namespace
 
 class TcpClient::Impl {
  public:
-  explicit Impl(TcpClient* owner) : owner_(owner) {}
+  Impl(TcpClient* owner, Liveness liveness) : owner_(owner), liveness_(liveness) {}
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -88,6 +99,7 @@ class TcpClient::Impl {
   bool raise(void (TcpClient::*event)(), std::string data);
 
   TcpClient* owner_;
+  Liveness liveness_;
   posix::UniqueFd fd_;
   bool connected_ = false;
   bool broken_ = false;  // reported once; the socket then stays as it is until destruction
@@ -120,8 +132,9 @@ bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
   target.sin_family = AF_INET;
   target.sin_addr = *resolved;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (!connect_waiting(fd.get(), target)) return false;
+  if (!connect_waiting(fd.get(), target, liveness_.connect_within)) return false;
   set_no_delay(fd.get());
+  keep_alive(fd.get(), liveness_);
   fd_ = std::move(fd);
   reader_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, owner_);
   writer_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Write, owner_);
@@ -180,7 +193,8 @@ bool TcpClient::Impl::raise(void (TcpClient::*event)(), std::string data) {
   return current.raise({{}, std::move(data)}, alive_, [owner, event] { (owner->*event)(); });
 }
 
-TcpClient::TcpClient(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>(this)) {}
+TcpClient::TcpClient(QObject* parent, Liveness liveness)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, liveness)) {}
 
 TcpClient::~TcpClient() = default;
 

@@ -95,7 +95,7 @@ int descriptor_limit() {
 
 class TcpServer::Impl {
  public:
-  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget);
+  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness);
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -133,6 +133,7 @@ class TcpServer::Impl {
   TcpServer* owner_;
   std::int32_t port_;
   ReadBudget budget_;
+  Liveness liveness_;
   UniqueFd epoll_fd_;
   UniqueFd listen_fd_;
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
@@ -157,8 +158,8 @@ class TcpServer::Impl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget)
-    : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget) {
+TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness)
+    : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget), liveness_(liveness) {
   epoll_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll_fd_) return;  // without it no socket is ever opened
   reserve_descriptor_table(epoll_fd_.get(), std::min(descriptor_limit(), reserved_descriptors));
@@ -199,8 +200,9 @@ void TcpServer::Impl::listen() {
   // Lets the port be taken again while connections accepted on it earlier are still open.
   const int on = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  // Accepted sockets inherit it, which saves a system call on every accept of a join storm.
+  // Accepted sockets inherit these, which saves system calls on every accept of a join storm.
   set_no_delay(fd.get());
+  keep_alive(fd.get(), liveness_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -478,8 +480,8 @@ bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std:
                        [owner, event] { (owner->*event)(); });
 }
 
-TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget)
-    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget)) {}
+TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness)) {}
 
 TcpServer::~TcpServer() = default;
 

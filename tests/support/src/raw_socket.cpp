@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace test_support {
@@ -16,10 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in loopback(std::uint16_t port) {
+sockaddr_in ipv4(std::string_view dotted, std::uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, std::string(dotted).c_str(), &address.sin_addr);
   address.sin_port = htons(port);
   return address;
 }
@@ -54,10 +55,15 @@ RawSocket& RawSocket::operator=(RawSocket&& other) noexcept {
 }
 
 bool RawSocket::connect(std::uint16_t port, std::chrono::milliseconds timeout) {
+  return connect("127.0.0.1", port, timeout);
+}
+
+bool RawSocket::connect(std::string_view address_text, std::uint16_t port,
+                        std::chrono::milliseconds timeout) {
   close();
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
-  const sockaddr_in address = loopback(port);
+  const sockaddr_in address = ipv4(address_text, port);
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   int error = errno;
   if (error == EINPROGRESS && wait_for(fd_, POLLOUT, Clock::now() + timeout)) {
@@ -137,10 +143,10 @@ void RawSocket::reset() {
   close();
 }
 
-RawListener::RawListener(std::uint16_t port) {
+RawListener::RawListener(std::uint16_t port, std::string_view address_text) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
-  sockaddr_in address = loopback(port);
+  sockaddr_in address = ipv4(address_text, port);
   socklen_t length = sizeof address;
   if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd_, 16) != 0 ||

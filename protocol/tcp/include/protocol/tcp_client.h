@@ -1,5 +1,7 @@
 #pragma once
 // 客户1: the client's one connection to the match server, its events raised on the window thread.
+#include <protocol/liveness.h>
+
 #include <QObject>
 
 #include <cstdint>
@@ -13,10 +15,13 @@ class TcpClient : public QObject {
   Q_OBJECT
 
  public:
-  explicit TcpClient(QObject* parent = nullptr);
+  // A server that stops answering is given up after `liveness` and reported by
+  // on_connection_broken, as if it had closed the connection.
+  explicit TcpClient(QObject* parent = nullptr, Liveness liveness = {});
   ~TcpClient() override;
 
-  // Blocks until connected or failed. `address` is a dotted IPv4 address or a host name;
+  // Blocks until connected or failed; a connect without an answer fails after
+  // Liveness::connect_within. `address` is a dotted IPv4 address or a host name;
   // a port below 1 is taken as 1 and only its low 16 bits are used.
   bool connect(std::string_view address, std::int32_t port);
 

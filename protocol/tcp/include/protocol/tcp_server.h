@@ -1,6 +1,8 @@
 #pragma once
 // 服务器1: listens on a port, names each connection by "dotted-address:port" and raises its
 // events on the window thread. Readiness of every socket comes through one epoll descriptor.
+#include <protocol/liveness.h>
+
 #include <QObject>
 
 #include <cstddef>
@@ -27,8 +29,10 @@ class TcpServer : public QObject {
  public:
   static constexpr std::int32_t default_port = 19730;
 
+  // A connection whose peer stops answering is given up after `liveness` and reported by
+  // on_client_left, as if the peer had closed it.
   explicit TcpServer(std::int32_t port = default_port, QObject* parent = nullptr,
-                     ReadBudget budget = {});
+                     ReadBudget budget = {}, Liveness liveness = {});
   ~TcpServer() override;  // closes every connection without raising events
 
   std::int32_t port() const;

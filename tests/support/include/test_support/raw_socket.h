@@ -1,5 +1,5 @@
 #pragma once
-// A plain blocking loopback peer for network tests, every wait bounded.
+// A plain blocking peer (on loopback unless told an address) for network tests, every wait bounded.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -21,6 +21,9 @@ class RawSocket {
 
   // Connects to 127.0.0.1:port; false when refused or not done within the timeout.
   bool connect(std::uint16_t port, std::chrono::milliseconds timeout = 2s);
+  // The same to a dotted IPv4 address.
+  bool connect(std::string_view address, std::uint16_t port,
+               std::chrono::milliseconds timeout = 2s);
   bool is_open() const { return fd_ >= 0; }
   std::uint16_t local_port() const;
 
@@ -44,8 +47,8 @@ class RawSocket {
 
 class RawListener {
  public:
-  // Listens on 127.0.0.1 on a port chosen by the system (or the given one).
-  explicit RawListener(std::uint16_t port = 0);
+  // Listens on 127.0.0.1 (or the given address) on a port chosen by the system (or the given one).
+  explicit RawListener(std::uint16_t port = 0, std::string_view address = "127.0.0.1");
   ~RawListener();
   RawListener(const RawListener&) = delete;
   RawListener& operator=(const RawListener&) = delete;

@@ -1,0 +1,85 @@
+#include <test_support/network_path.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace test_support {
+
+namespace {
+
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+const char* suffix(NetworkPath::Host host) { return host == NetworkPath::Host::a ? "a" : "b"; }
+
+}  // namespace
+
+NetworkPath::NetworkPath() {
+  static std::atomic<int> made_so_far{0};
+  prefix_ = "fiar" + std::to_string(::getpid()) + "n" + std::to_string(made_so_far++);
+  if (::geteuid() != 0) {
+    why_not_ = "network namespaces need root";
+    return;
+  }
+  const std::string a = namespace_name(Host::a), b = namespace_name(Host::b);
+  const std::string link_a = prefix_ + "a", link_b = prefix_ + "b";
+  const std::string mac_a = "02:00:0a:c8:00:01", mac_b = "02:00:0a:c8:00:02";
+  const bool ok =
+      run("ip netns add " + a) && run("ip netns add " + b) &&
+      run("ip link add " + link_a + " address " + mac_a + " netns " + a + " type veth peer name " +
+          link_b + " address " + mac_b + " netns " + b) &&
+      run("ip -n " + a + " addr add " + address(Host::a) + "/24 dev " + link_a) &&
+      run("ip -n " + b + " addr add " + address(Host::b) + "/24 dev " + link_b) &&
+      run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
+      run("ip -n " + a + " link set " + link_a + " up") &&
+      run("ip -n " + b + " link set " + link_b + " up") &&
+      // Each host knows the other's hardware address for good, as a host knows its router's: a
+      // cut link then swallows packets without a word instead of failing address resolution.
+      run("ip -n " + a + " neigh replace " + address(Host::b) + " lladdr " + mac_b + " dev " +
+          link_a + " nud permanent") &&
+      run("ip -n " + b + " neigh replace " + address(Host::a) + " lladdr " + mac_a + " dev " +
+          link_b + " nud permanent");
+  if (!ok) why_not_ = "`ip` could not make network namespaces joined by a veth link";
+}
+
+NetworkPath::~NetworkPath() {
+  // Deleting a namespace takes its end of the link, and the other end goes with it.
+  run("ip netns delete " + namespace_name(Host::a));
+  run("ip netns delete " + namespace_name(Host::b));
+}
+
+const char* NetworkPath::address(Host host) {
+  return host == Host::a ? "10.200.0.1" : "10.200.0.2";
+}
+
+std::string NetworkPath::namespace_name(Host host) const { return prefix_ + "-" + suffix(host); }
+
+NetworkPath::Inside NetworkPath::enter(Host host) const {
+  const int original = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int target =
+      ::open(("/var/run/netns/" + namespace_name(host)).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool entered = original >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+  if (target >= 0) ::close(target);
+  if (!entered) {
+    if (original >= 0) ::close(original);
+    throw std::runtime_error("could not enter network namespace " + namespace_name(host));
+  }
+  return Inside(original);
+}
+
+NetworkPath::Inside::~Inside() {
+  ::setns(original_, CLONE_NEWNET);
+  ::close(original_);
+}
+
+bool NetworkPath::cut(Host host) const {
+  return run("ip -n " + namespace_name(host) + " link set " + prefix_ + suffix(host) + " down");
+}
+
+}  // namespace test_support
