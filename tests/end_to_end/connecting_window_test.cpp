@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -15,7 +16,7 @@ namespace end_to_end {
 namespace {
 
 // A listener whose accept queue is full: the system drops further connection requests, so a
-// client's attempt waits on its own retries until the listener goes and the next retry is refused.
+// client's attempt gets no answer at all, as from a host that has vanished.
 class SilentServer {
  public:
   SilentServer() {
@@ -33,10 +34,6 @@ class SilentServer {
     filler_.connect(port_);  // a backlog of 0 still queues one
   }
   std::uint16_t port() const { return port_; }
-  void go_away() {
-    filler_.close();
-    fd_.reset();
-  }
 
  private:
   posix::UniqueFd fd_;
@@ -46,8 +43,9 @@ class SilentServer {
 
 using ConnectingWindow = GameWorld;
 
-TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswer) {
+TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswerUntilTheAttemptEnds) {
   SilentServer silent;
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_NE(silent.port(), 0);
   std::ofstream(client_dir_ + "/SConfig.ini", std::ios::binary)
       << "[SCG]\r\nIP=127.0.0.1\r\nDK=" << silent.port() << "\r\n";
@@ -67,9 +65,10 @@ TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswer) {
   EXPECT_EQ(point_on_board(player, 50, 750), Point::empty);
   EXPECT_FALSE(x_->has_window(player.process->pid(), "^提示$")) << "the attempt is still waiting";
 
-  silent.go_away();
+  // The attempt is given up in time, with the box of a refused connection.
   auto box = x_->find_window(player.process->pid(), "^提示$", 20s);
   ASSERT_TRUE(box) << "no message that the connection failed";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   x_->focus(box->id);
   x_->key("Return");
   EXPECT_EQ(player.process->wait_for_exit(10s), 0);

@@ -30,9 +30,9 @@ fs::path BoardClientRun::config_path() const { return directory_ / "SConfig.ini"
 
 fs::path BoardClientRun::background_path() const { return directory_ / "背景2.png"; }
 
-void BoardClientRun::write_config(std::uint16_t port) const {
+void BoardClientRun::write_config(std::uint16_t port, std::string_view host) const {
   std::ofstream(config_path(), std::ios::binary)
-      << "[SCG]\r\nIP=127.0.0.1\r\nDK=" << port << "\r\n";
+      << "[SCG]\r\nIP=" << host << "\r\nDK=" << port << "\r\n";
 }
 
 void BoardClientRun::start() {

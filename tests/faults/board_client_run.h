@@ -32,8 +32,8 @@ class BoardClientRun {
   const std::filesystem::path& directory() const { return directory_; }
   std::filesystem::path config_path() const;
   std::filesystem::path background_path() const;
-  // An SConfig.ini naming 127.0.0.1 and `port`, as a player would write it.
-  void write_config(std::uint16_t port) const;
+  // An SConfig.ini naming `host` and `port`, as a player would write it.
+  void write_config(std::uint16_t port, std::string_view host = "127.0.0.1") const;
 
   void start();
   pid_t pid() const { return process_->pid(); }
