@@ -42,8 +42,9 @@ void keep_alive(int fd, const Liveness& liveness);
 
 // Grows the process's descriptor table to hold `descriptors` at once. The kernel grows it by
 // doubling as descriptor numbers climb, and in a process with threads (Qt starts some) every
-// growth waits for an RCU grace period, 10 to 22 ms here: during a join storm each doubling held
-// the window thread while the listen queue overflowed. Grown once up front, it never waits again.
+// growth waits for an RCU grace period: during a join storm each doubling held the window thread
+// while the listen queue overflowed (README, "Performance"). Grown once up
+// front, it never waits again.
 void reserve_descriptor_table(int any_open_fd, int descriptors);
 
 // "dotted-address:port", the port in host order without padding.

@@ -1,7 +1,8 @@
 #include <protocol/tcp_server.h>
 
 #include "current_event.h"
-#include "resume_timer.h"
+#include "delivery_size.h"
+#include "resume_schedule.h"
 #include "send_queue.h"
 #include "socket_ops.h"
 #include "token_bucket.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,10 +39,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// epoll data of the listening socket and of the resume timer; connections get ids from 1 up,
-// never reused, so an event collected for a connection that has gone meanwhile finds nothing.
+// epoll data of the listening socket; connections get ids from 1 up, never reused, so an event
+// collected for a connection that has gone meanwhile finds nothing.
 constexpr std::uint64_t listener_id = 0;
-constexpr std::uint64_t timer_id = std::numeric_limits<std::uint64_t>::max();
 constexpr int events_per_wake = 256;
 // How long one wake of the window thread may keep relaying before the window gets its turn.
 constexpr std::chrono::microseconds wake_share{4000};
@@ -55,17 +56,6 @@ constexpr int descriptor_reserve = 32;
 constexpr int reserved_descriptors = 64 * 1024;
 // How long accepting pauses when a pending connection cannot be taken off the queue.
 constexpr std::chrono::milliseconds accept_pause{100};
-// Deliveries are sized by what they cost to handle. A connection starts at first_delivery; one
-// whose delivery kept the window thread longer than turn_share gets half as much next time, down
-// to min_delivery, and one whose last cheap_turns deliveries were each handled in under a quarter
-// of it gets twice as much, up to max_delivery. So bytes that are expensive to handle (thousands
-// of moves, each relayed and logged) come in small pieces between everybody else's turns, even
-// when cheap bytes are mixed in; cheap bytes soon come in large deliveries; and an honest message
-// of up to first_delivery bytes arrives whole.
-constexpr Clock::duration turn_share = std::chrono::milliseconds(2);
-constexpr std::size_t first_delivery = 4 * 1024;
-constexpr std::size_t min_delivery = 1024;
-constexpr int cheap_turns = 4;
 
 struct Connection {
   Connection(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
@@ -76,8 +66,7 @@ struct Connection {
   std::string client_id;
   SendQueue queue;
   TokenBucket budget;
-  std::size_t read_size = first_delivery;
-  int cheap_streak = 0;             // deliveries in a row handled well within turn_share
+  DeliverySize read_size;
   bool reading = true;              // false while over its read budget
   std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
@@ -123,6 +112,7 @@ class TcpServer::Impl {
   bool receive(Connection& connection);
   void after_delivery(std::uint64_t id, std::size_t bytes, Clock::time_point started);
   void resume_due();
+  void arm_resume_timer();
   bool depart(Connection& connection);
   void flush(Connection& connection);
   void update_watch(Connection& connection);
@@ -137,7 +127,8 @@ class TcpServer::Impl {
   UniqueFd epoll_fd_;
   UniqueFd listen_fd_;
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
-  ResumeTimer resume_timer_;
+  ResumeSchedule resume_schedule_;
+  QTimer resume_timer_;  // armed for the schedule's earliest moment
   bool listener_awaiting_dispatch_ = false;
   // The last turn accepted a full batch, so more connections are likely waiting: the listener
   // then gets a turn on every wake, not only when epoll happens to report it among thousands.
@@ -164,7 +155,9 @@ TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Li
   if (!epoll_fd_) return;  // without it no socket is ever opened
   reserve_descriptor_table(epoll_fd_.get(), std::min(descriptor_limit(), reserved_descriptors));
   spare_fd_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  resume_timer_.attach(epoll_fd_.get(), timer_id);
+  resume_timer_.setSingleShot(true);
+  resume_timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&resume_timer_, &QTimer::timeout, owner_, [this] { resume_due(); });
   notifier_ = new QSocketNotifier(epoll_fd_.get(), QSocketNotifier::Read, owner_);
   QObject::connect(notifier_, &QSocketNotifier::activated, owner_, [this] { on_ready(); });
   listen();
@@ -247,10 +240,6 @@ int TcpServer::Impl::collect() {
   }
   for (int i = 0; i < count; ++i) {
     const std::uint64_t id = events[i].data.u64;
-    if (id == timer_id) {
-      resume_due();
-      continue;
-    }
     if (id == listener_id) {
       if (!listener_awaiting_dispatch_) ready_.push_back(id);
       listener_awaiting_dispatch_ = true;
@@ -374,7 +363,7 @@ void TcpServer::Impl::update_listener() {
 
 // One read per turn. Data is delivered first; a close behind it comes on the next turn.
 bool TcpServer::Impl::receive(Connection& connection) {
-  const ReadResult got = read_once(connection.fd.get(), buffer_.data(), connection.read_size);
+  const ReadResult got = read_once(connection.fd.get(), buffer_.data(), connection.read_size.bytes);
   if (got.count == 0) return got.closed ? depart(connection) : true;
   const std::uint64_t id = connection.id;
   const Clock::time_point started = Clock::now();
@@ -392,29 +381,30 @@ void TcpServer::Impl::after_delivery(std::uint64_t id, std::size_t bytes,
   Connection* connection = find(id);
   if (!connection) return;
   const Clock::time_point now = Clock::now();
-  const Clock::duration took = now - started;
-  if (took > turn_share) {
-    connection->read_size = std::max(min_delivery, connection->read_size / 2);
-    connection->cheap_streak = 0;
-  } else if (took >= turn_share / 4) {
-    connection->cheap_streak = 0;
-  } else if (++connection->cheap_streak == cheap_turns) {
-    connection->read_size = std::min(max_delivery, connection->read_size * 2);
-    connection->cheap_streak = 0;
-  }
+  connection->read_size = next_delivery_size(connection->read_size, now - started);
   if (connection->budget.spend(bytes, now)) return;
   connection->reading = false;
   update_watch(*connection);
-  resume_timer_.schedule(connection->budget.ready_at(), id);
+  resume_schedule_.add(connection->budget.ready_at(), id);
+  arm_resume_timer();
 }
 
 void TcpServer::Impl::resume_due() {
-  for (const std::uint64_t id : resume_timer_.take_due(Clock::now())) {
+  for (const std::uint64_t id : resume_schedule_.take_due(Clock::now())) {
     Connection* connection = find(id);
     if (!connection || connection->reading) continue;
     connection->reading = true;
     update_watch(*connection);
   }
+  arm_resume_timer();
+}
+
+// Rounded up to the millisecond, so the timer never fires before the earliest moment has come.
+void TcpServer::Impl::arm_resume_timer() {
+  const std::optional<Clock::time_point> earliest = resume_schedule_.earliest();
+  if (!earliest) return;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now());
+  resume_timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 // The connection is gone before the handler runs, so a send to it inside finds nothing.

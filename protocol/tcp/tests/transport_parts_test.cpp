@@ -1,0 +1,118 @@
+// The transport's arithmetic on its own, with time as data: the read budget, the size of the next
+// delivery and the order in which paused connections are resumed.
+#include "delivery_size.h"
+#include "resume_schedule.h"
+#include "token_bucket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace protocol::detail;
+using Clock = std::chrono::steady_clock;
+
+const Clock::time_point t0{};
+
+struct Spend {
+  std::chrono::milliseconds at;
+  std::size_t bytes;
+  bool may_go_on;
+};
+
+struct BucketCase {
+  std::string name;
+  protocol::ReadBudget budget;
+  std::vector<Spend> spends;
+  std::chrono::milliseconds ready_after_last;  // ready_at() - t0 after the last spend
+};
+
+void PrintTo(const BucketCase& c, std::ostream* out) { *out << c.name; }
+
+class TokenBucketTable : public ::testing::TestWithParam<BucketCase> {};
+
+TEST_P(TokenBucketTable, SpendsAndRefillsAtItsRate) {
+  const BucketCase& c = GetParam();
+  TokenBucket bucket(c.budget, t0);
+  for (const Spend& spend : c.spends) {
+    EXPECT_EQ(bucket.spend(spend.bytes, t0 + spend.at), spend.may_go_on)
+        << spend.bytes << " bytes at " << spend.at.count() << " ms";
+  }
+  EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(bucket.ready_at() - t0),
+            c.ready_after_last);
+}
+
+// 1,000 bytes a second with a burst of 500: a millisecond earns a byte.
+constexpr protocol::ReadBudget small{1000, 500};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenBucketTable,
+    ::testing::Values(
+        BucketCase{"WithinTheBurst", small, {{0ms, 200, true}, {0ms, 200, true}}, 0ms},
+        BucketCase{"OverdrawnByOneDelivery", small, {{0ms, 400, true}, {0ms, 300, false}}, 201ms},
+        BucketCase{"RefilledWhileIdle",
+                   small,
+                   {{0ms, 500, false}, {300ms, 250, true}, {400ms, 200, false}},
+                   451ms},
+        BucketCase{"NeverAboveTheBurst", small, {{0ms, 100, true}, {10'000ms, 600, false}}, 10'101ms},
+        BucketCase{"ARateOfZeroIsOneBytePerSecond", {0, 10}, {{0ms, 10, false}}, 1000ms}),
+    [](const auto& info) { return info.param.name; });
+
+struct Turn {
+  std::chrono::microseconds took;
+  DeliverySize after;
+};
+
+struct SizeCase {
+  std::string name;
+  DeliverySize start;
+  std::vector<Turn> turns;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+class DeliverySizeTable : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DeliverySizeTable, FollowsWhatDeliveriesCost) {
+  DeliverySize size = GetParam().start;
+  for (const Turn& turn : GetParam().turns) {
+    size = next_delivery_size(size, turn.took);
+    EXPECT_EQ(size, turn.after) << "after a delivery that took " << turn.took.count() << " µs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeliverySizeTable,
+    ::testing::Values(
+        SizeCase{"DoubledAfterFourCheapOnes",
+                 {},
+                 {{100us, {4096, 1}}, {100us, {4096, 2}}, {100us, {4096, 3}}, {100us, {8192, 0}}}},
+        SizeCase{"AMiddlingOneBreaksTheStreak",
+                 {4096, 3},
+                 {{500us, {4096, 0}}, {100us, {4096, 1}}}},
+        SizeCase{"HalvedAfterAnExpensiveOne", {4096, 2}, {{2001us, {2048, 0}}}},
+        SizeCase{"NeverBelowTheFloor", {1024, 0}, {{5000us, {1024, 0}}}},
+        SizeCase{"NeverAboveTheCeiling", {65536, 3}, {{100us, {65536, 0}}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ResumeSchedule, GivesWhatIsDueEarliestFirstAndKeepsTheRest) {
+  ResumeSchedule schedule;
+  EXPECT_EQ(schedule.earliest(), std::nullopt);
+  schedule.add(t0 + 30ms, 3);
+  schedule.add(t0 + 10ms, 1);
+  schedule.add(t0 + 20ms, 2);
+  EXPECT_EQ(schedule.earliest(), t0 + 10ms);
+
+  EXPECT_EQ(schedule.take_due(t0 + 5ms), std::vector<std::uint64_t>{});
+  EXPECT_EQ(schedule.take_due(t0 + 20ms), (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(schedule.earliest(), t0 + 30ms);
+  EXPECT_EQ(schedule.take_due(t0 + 1s), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(schedule.earliest(), std::nullopt);
+}
+
+}  // namespace
