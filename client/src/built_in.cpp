@@ -32,6 +32,15 @@ const board::Picture& stone_picture(std::string_view colour) {
   return none;
 }
 
+const board::Picture& large_stone_picture(std::string_view colour) {
+  static const board::Picture white = decoded(assets::stone_white_large());
+  static const board::Picture black = decoded(assets::stone_black_large());
+  static const board::Picture none;
+  if (colour == protocol::gbk::white) return white;
+  if (colour == protocol::gbk::black) return black;
+  return none;
+}
+
 void install_stone_templates(board::StoneSet& stones) {
   stones.set_template(protocol::gbk::white, stone_picture(protocol::gbk::white));
   stones.set_template(protocol::gbk::black, stone_picture(protocol::gbk::black));

@@ -6,6 +6,9 @@
 #include <test_support/free_port.h>
 #include <test_support/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -18,8 +21,7 @@ namespace {
 
 namespace layout = client::layout;
 
-// Where controls sit inside each window's client area.
-constexpr int board_origin = layout::board_view.x + layout::board_edge_width;  // also y
+// Where controls sit inside the server window's client area.
 constexpr int port_box_x = 69 + 40, port_box_y = 5 + 16;
 constexpr int change_button_x = 157 + 28, change_button_y = 5 + 16;
 
@@ -56,6 +58,53 @@ void GameWorld::SetUp() {
   fs::remove_all(artifacts_dir_);
   fs::create_directories(artifacts_dir_);
   x_ = std::make_unique<XSession>();
+  // Games the clients keep go here, not into the home of whoever runs the tests.
+  data_home_ = root_ + "/data";
+  setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+}
+
+void GameWorld::use_screen(int width, int height, bool window_manager) {
+  x_.reset();
+  x_ = std::make_unique<XSession>(width, height);
+  if (window_manager) ASSERT_TRUE(x_->start_window_manager()) << "openbox did not start";
+}
+
+void GameWorld::use_scale_factor(int factor) {
+  scale_ = factor;
+  setenv("QT_SCALE_FACTOR", std::to_string(factor).c_str(), 1);
+}
+
+client::layout::Controls GameWorld::controls_of(const Player& player) const {
+  return layout::controls_for(player.window.width / scale_, player.window.height / scale_);
+}
+
+std::pair<int, int> GameWorld::on_screen(const Player& player, double x, double y) const {
+  return {player.window.x + static_cast<int>(std::lround(x * scale_)),
+          player.window.y + static_cast<int>(std::lround(y * scale_))};
+}
+
+std::pair<int, int> GameWorld::board_on_screen(const Player& player, int x, int y) const {
+  const layout::Box board = controls_of(player).board_view;
+  const int edge = layout::board_edge_width;
+  const double k = (board.width - 2.0 * edge) / (layout::board_view.width - 2.0 * edge);
+  return on_screen(player, board.x + edge + x * k, board.y + edge + y * k);
+}
+
+void GameWorld::keep_picture(const Player& player, const std::string& name) {
+  const fs::path folder = fs::path(E2E_ARTIFACTS_DIR).parent_path() / "e2e-pictures";
+  fs::create_directories(folder);
+  x_->save_window_picture(player.window.id, (folder / name).string());
+}
+
+std::vector<std::string> GameWorld::records() const {
+  std::vector<fs::path> files;
+  const fs::path folder = fs::path(data_home_) / "five-in-a-row";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> texts;
+  for (const fs::path& file : files) texts.push_back(read_file(file));
+  return texts;
 }
 
 void GameWorld::TearDown() {
@@ -78,6 +127,8 @@ void GameWorld::TearDown() {
   players_.clear();
   server_.reset();
   x_.reset();
+  unsetenv("QT_SCALE_FACTOR");
+  unsetenv("XDG_DATA_HOME");
 }
 
 std::string GameWorld::fresh_screenshot_path() {
@@ -130,8 +181,9 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + layout::nickname_box.centre_x(),
-            player.window.y + layout::nickname_box.centre_y());
+  const layout::Box box = controls_of(player).nickname_box;
+  const auto [x, y] = on_screen(player, box.centre_x(), box.centre_y());
+  x_->click(x, y);
   x_->type(nickname);
   press_ready(player);
 }
@@ -149,13 +201,15 @@ void GameWorld::pair_players(Player& white, const std::string& white_name, Playe
 
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + layout::ready_button.centre_x(),
-            player.window.y + layout::ready_button.centre_y());
+  const layout::Box button = controls_of(player).ready_button;
+  const auto [x, y] = on_screen(player, button.centre_x(), button.centre_y());
+  x_->click(x, y);
 }
 
 void GameWorld::click_board(Player& player, int x, int y) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + board_origin + x, player.window.y + board_origin + y);
+  const auto [sx, sy] = board_on_screen(player, x, y);
+  x_->click(sx, sy);
 }
 
 void GameWorld::answer_box(Player& player, const std::string& title, const std::string& key) {
@@ -171,8 +225,8 @@ void GameWorld::answer_box(Player& player, const std::string& title, const std::
 Point GameWorld::point_on_board(Player& player, int x, int y) {
   x_->bring_to_front(player.window.id);
   const board::Picture screen = x_->screenshot(fresh_screenshot_path());
-  return classify(pixel_at(screen, player.window.x + board_origin + snap(x) + 7,
-                           player.window.y + board_origin + snap(y) + 7));
+  const auto [sx, sy] = board_on_screen(player, snap(x) + 7, snap(y) + 7);
+  return classify(pixel_at(screen, sx, sy));
 }
 
 bool GameWorld::wait_for_point(Player& player, int x, int y, Point expected) {
@@ -183,8 +237,9 @@ bool GameWorld::stone_in_picture_box(Player& player, Point colour) {
   x_->bring_to_front(player.window.id);
   return wait_until([&] {
     const board::Picture screen = x_->screenshot(fresh_screenshot_path());
-    return classify(pixel_at(screen, player.window.x + layout::own_stone.centre_x() + 5,
-                             player.window.y + layout::own_stone.centre_y() + 5)) == colour;
+    const layout::Box box = controls_of(player).own_stone;
+    const auto [x, y] = on_screen(player, box.centre_x() + 5, box.centre_y() + 5);
+    return classify(pixel_at(screen, x, y)) == colour;
   });
 }
 

@@ -28,15 +28,15 @@ std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
-XSession::XSession() {
+XSession::XSession(int width, int height) {
   // Xvfb picks a free display itself and tells which through descriptor 3, so two suites
   // running side by side never share one.
-  if (!start_server()) throw std::runtime_error("no X display could be started");
+  if (!start_server(width, height)) throw std::runtime_error("no X display could be started");
   setenv("DISPLAY", display_.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-bool XSession::start_server() {
+bool XSession::start_server(int width, int height) {
   char pattern[] = "/tmp/five-xvfb-XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) throw std::runtime_error("no file for the display number");
@@ -45,7 +45,8 @@ bool XSession::start_server() {
   // Without -noreset the server starts afresh whenever its last client leaves (each xdotool call
   // is one), and a program that connects just then is refused.
   server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24",
                                "-nolisten", "tcp", "-noreset"},
       "/", "/dev/null", number_file);
   for (int tries = 0; tries < 100 && server_->running(); ++tries) {
@@ -64,7 +65,25 @@ bool XSession::start_server() {
 
 // Ended with SIGTERM, Xvfb removes its lock and socket, which a killed one leaves behind.
 XSession::~XSession() {
+  if (window_manager_) window_manager_->stop(2s);
   if (server_) server_->stop(2s);
+}
+
+bool XSession::start_window_manager() {
+  window_manager_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, "/", "/dev/null");
+  // A window manager that has taken over names itself on the root window.
+  return test_support::wait_for(
+      [&] {
+        return run_command("xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>&1")
+                   .find("window id") != std::string::npos;
+      },
+      10s, 100ms);
+}
+
+std::string XSession::window_state(unsigned long window) const {
+  return run_command("xprop -display " + display_ + " -id " + std::to_string(window) +
+                     " _NET_WM_STATE 2>/dev/null");
 }
 
 std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& title_regex,
