@@ -11,6 +11,7 @@
 #include <test_support/widget_application.h>
 
 #include <QCheckBox>
+#include <QSoundEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -159,6 +160,13 @@ TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
   EXPECT_TRUE(sound->isChecked());
   EXPECT_EQ(sound->geometry(), QRect(layout::sound_switch.x, layout::sound_switch.y,
                                      layout::sound_switch.width, layout::sound_switch.height));
+}
+
+TEST(CallSound, IsAShortSoundTheProgramCarries) {
+  QSoundEffect sound;
+  sound.setSource(QUrl(QStringLiteral("qrc:/client/call.wav")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sound.status() != QSoundEffect::Loading; }, 5000));
+  EXPECT_EQ(sound.status(), QSoundEffect::Ready);
 }
 
 TEST_F(ClientWindowTest, ResizedTheBoardStaysSquareAndAClickStillSendsBoardPixels) {

@@ -66,7 +66,9 @@ void GameWorld::SetUp() {
 void GameWorld::use_screen(int width, int height, bool window_manager) {
   x_.reset();
   x_ = std::make_unique<XSession>(width, height);
-  if (window_manager) ASSERT_TRUE(x_->start_window_manager()) << "openbox did not start";
+  if (window_manager) {
+    ASSERT_TRUE(x_->start_window_manager()) << "openbox did not start";
+  }
 }
 
 void GameWorld::use_scale_factor(int factor) {
@@ -90,10 +92,22 @@ std::pair<int, int> GameWorld::board_on_screen(const Player& player, int x, int 
   return on_screen(player, board.x + edge + x * k, board.y + edge + y * k);
 }
 
-void GameWorld::keep_picture(const Player& player, const std::string& name) {
+namespace {
+
+fs::path pictures_folder() {
   const fs::path folder = fs::path(E2E_ARTIFACTS_DIR).parent_path() / "e2e-pictures";
   fs::create_directories(folder);
-  x_->save_window_picture(player.window.id, (folder / name).string());
+  return folder;
+}
+
+}  // namespace
+
+void GameWorld::keep_picture(const Player& player, const std::string& name) {
+  x_->save_window_picture(player.window.id, (pictures_folder() / name).string());
+}
+
+void GameWorld::keep_screenshot(const std::string& name) {
+  x_->screenshot((pictures_folder() / name).string());
 }
 
 std::vector<std::string> GameWorld::records() const {
@@ -150,10 +164,11 @@ void GameWorld::start_server() {
   // A port of our own, so that the test never meets another server on the default one.
   port_ = test_support::free_port();
   x_->focus(server_window_.id);
-  x_->click(server_window_.x + port_box_x, server_window_.y + port_box_y);
+  x_->click(server_window_.x + port_box_x * scale_, server_window_.y + port_box_y * scale_);
   x_->key("ctrl+a");
   x_->type(std::to_string(port_));
-  x_->click(server_window_.x + change_button_x, server_window_.y + change_button_y);
+  x_->click(server_window_.x + change_button_x * scale_,
+            server_window_.y + change_button_y * scale_);
   ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_)))
       << "the server did not log the port change";
   write_file(fs::path(client_dir_) / "SConfig.ini",

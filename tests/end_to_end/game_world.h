@@ -62,6 +62,8 @@ class GameWorld : public testing::Test {
   std::pair<int, int> board_on_screen(const Player& player, int x, int y) const;
   // The window as it looks now, kept in build/e2e-pictures under `name` for people to look at.
   void keep_picture(const Player& player, const std::string& name);
+  // The whole screen as it looks now, kept there too.
+  void keep_screenshot(const std::string& name);
   // The games kept by the clients, oldest first, as they are written.
   std::vector<std::string> records() const;
 

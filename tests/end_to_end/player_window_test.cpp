@@ -51,7 +51,7 @@ TEST_F(PlayerWindow, OnSmallAndDenseScreensTheWindowFitsAndClicksKeepTheirPoint)
       EXPECT_GE(w.y, 0);
       EXPECT_LE(w.x + w.width, screen.width);
       EXPECT_LE(w.y + w.height, screen.height);
-      EXPECT_EQ(w.width < client::layout::window_width * screen.scale, screen.smaller);
+      EXPECT_EQ(w.height < client::layout::window_height * screen.scale, screen.smaller);
     }
     ASSERT_NO_FATAL_FAILURE(pair_players(white, "Alice", black, "Bob"));
     const int moves = log_count(" 位置：");
@@ -72,12 +72,18 @@ TEST_F(PlayerWindow, APairingCallsBackThePlayerWhoseWindowIsNotActive) {
   Player& newcomer = start_player();
   const std::string demands = "_NET_WM_STATE_DEMANDS_ATTENTION";
 
-  ASSERT_NO_FATAL_FAILURE(pair_players(waiting, "Wait", newcomer, "New"));  // the newcomer is active
+  // The nickname box has the focus from the start and Enter in it presses 准备.
+  x_->bring_to_front(waiting.window.id);
+  x_->type("Wait");
+  x_->key("Return");
+  ASSERT_TRUE(wait_for_log("收到的数据：NC:Wait:OK")) << "typing and Enter did not get ready";
+  get_ready(newcomer, "New");  // the newcomer's window is the active one now
+  ASSERT_TRUE(wait_for_log("   VS   ")) << "no pairing";
   EXPECT_TRUE(wait_until([&] {
     return x_->window_state(waiting.window.id).find(demands) != std::string::npos;
   })) << x_->window_state(waiting.window.id);
   EXPECT_EQ(x_->window_state(newcomer.window.id).find(demands), std::string::npos);
-  x_->screenshot(artifacts_dir_ + "/called.png");
+  keep_screenshot("client-called-back.png");
 
   // The rival's move calls again; coming back to the window takes the mark away.
   x_->bring_to_front(waiting.window.id);

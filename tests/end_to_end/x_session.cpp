@@ -91,6 +91,11 @@ std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& t
   std::optional<WindowPlace> place;
   test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); },
                          timeout, 100ms);
+  if (place && window_manager_) {
+    // A window manager frames and places a new window after it has been mapped.
+    std::this_thread::sleep_for(500ms);
+    place = visible_window(pid, title_regex);
+  }
   return place;
 }
 
@@ -108,10 +113,18 @@ std::optional<WindowPlace> XSession::visible_window(pid_t pid,
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq);
     const int value = std::atoi(line.c_str() + eq + 1);
-    if (key == "X") place.x = value;
-    if (key == "Y") place.y = value;
     if (key == "WIDTH") place.width = value;
     if (key == "HEIGHT") place.height = value;
+  }
+  // xdotool counts a window manager's frame twice in the position; xwininfo does not.
+  std::istringstream info(run_command("xwininfo -display " + display_ + " -id " +
+                                      std::to_string(id) + " 2>/dev/null"));
+  while (std::getline(info, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const int value = std::atoi(line.c_str() + colon + 1);
+    if (line.find("Absolute upper-left X") != std::string::npos) place.x = value;
+    if (line.find("Absolute upper-left Y") != std::string::npos) place.y = value;
   }
   return place;
 }

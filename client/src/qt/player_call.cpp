@@ -28,8 +28,9 @@ PlayerCall::~PlayerCall() = default;
 
 void PlayerCall::call() {
   if (window_.isActiveWindow()) return;
-  // Qt's alert asks for _NET_WM_STATE_DEMANDS_ATTENTION; window managers that ignore that
-  // request from a client (openbox among them) still heed the ICCCM urgency hint.
+  // Qt's alert asks the window manager for _NET_WM_STATE_DEMANDS_ATTENTION; the ICCCM urgency
+  // hint reaches the window managers and taskbars that read only WM_HINTS. Under openbox
+  // either one alone marks the window.
   QApplication::alert(&window_);
   set_urgency_hint(window_, true);
   if (sound_on_) sound_->play();
