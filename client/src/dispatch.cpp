@@ -77,6 +77,7 @@ void Dispatch::start_game(std::string_view colour) {
 
 void Dispatch::on_connection_broken() {
   record_.finish({GameEnd::Kind::unknown, {}});
+  controls_.call_player();
   dialogs_.inform(text::connection_broken, text::broken_caption, BoxIcon::exclamation);
   program_.end(0);
 }

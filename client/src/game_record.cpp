@@ -69,8 +69,12 @@ std::string sgf_text(const GameHeader& header, const std::vector<RecordedMove>& 
   if (const std::string result = sgf_result(end); !result.empty()) sgf += "RE[" + result + "]";
   sgf += "\n";
   for (const RecordedMove& move : moves) {
-    sgf += {';', sgf_colour(move.colour), '[', static_cast<char>('a' + move.column - 1),
-            static_cast<char>('a' + move.row - 1), ']'};
+    sgf += {';',
+            sgf_colour(move.colour),
+            '[',
+            static_cast<char>('a' + move.column - 1),
+            static_cast<char>('a' + move.row - 1),
+            ']'};
   }
   return sgf + ")\n";
 }

@@ -11,11 +11,11 @@
 #include <test_support/widget_application.h>
 
 #include <QCheckBox>
-#include <QSoundEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSoundEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -173,8 +173,8 @@ TEST_F(ClientWindowTest, ResizedTheBoardStaysSquareAndAClickStillSendsBoardPixel
   window->resize(1300, 680);
   const layout::Controls boxes = layout::controls_for(1300, 680);
   BoardView* board = control<BoardView>(name::board_view);
-  EXPECT_EQ(board->geometry(), QRect(boxes.board_view.x, boxes.board_view.y,
-                                     boxes.board_view.width, boxes.board_view.height));
+  EXPECT_EQ(board->geometry(), QRect(boxes.board_view.x, boxes.board_view.y, boxes.board_view.width,
+                                     boxes.board_view.height));
   EXPECT_EQ(board->width(), board->height());
   EXPECT_LT(board->width(), 800);
   EXPECT_EQ(control<QPushButton>(name::ready_button)->geometry().y(), boxes.ready_button.y);

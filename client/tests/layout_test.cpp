@@ -8,8 +8,8 @@ namespace client::layout {
 namespace {
 
 std::vector<Box> panel_of(const Controls& c) {
-  return {c.own_stone,    c.nickname_label, c.nickname_box, c.status_label,
-          c.move_list,    c.ready_button,   c.sound_switch};
+  return {c.own_stone, c.nickname_label, c.nickname_box, c.status_label,
+          c.move_list, c.ready_button,   c.sound_switch};
 }
 
 bool overlap(const Box& a, const Box& b) {
@@ -29,8 +29,13 @@ TEST(Layout, AtFullSizeEveryControlIsWhereItAlwaysWas) {
 }
 
 TEST(Layout, AtAnySizeTheBoardIsSquareAndNothingOverlapsOrLeavesTheWindow) {
-  const int sizes[][2] = {{min_window_width, min_window_height}, {1350, 700}, {1264, 650},
-                          {700, 900}, {963, 600}, {1500, 1200}, {640, 1000}};
+  const int sizes[][2] = {{min_window_width, min_window_height},
+                          {1350, 700},
+                          {1264, 650},
+                          {700, 900},
+                          {963, 600},
+                          {1500, 1200},
+                          {640, 1000}};
   for (const auto& [width, height] : sizes) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     const Controls c = controls_for(width, height);
@@ -41,7 +46,8 @@ TEST(Layout, AtAnySizeTheBoardIsSquareAndNothingOverlapsOrLeavesTheWindow) {
       EXPECT_LE(panel[i].right(), width) << i;
       EXPECT_LE(panel[i].bottom(), height) << i;
       EXPECT_FALSE(overlap(panel[i], c.board_view)) << i;
-      for (std::size_t j = i + 1; j < panel.size(); ++j) EXPECT_FALSE(overlap(panel[i], panel[j])) << i << " " << j;
+      for (std::size_t j = i + 1; j < panel.size(); ++j)
+        EXPECT_FALSE(overlap(panel[i], panel[j])) << i << " " << j;
     }
     EXPECT_LE(c.board_view.right(), width);
     EXPECT_LE(c.board_view.bottom(), height);
@@ -55,8 +61,8 @@ TEST(WindowFrame, TodaysSizeAndPlaceWhereTheyFitOtherwiseAllInSight) {
   };
   const Case cases[] = {
       {0, 0, 1280, 1024, {50, 50, 963, 830}},
-      {0, 0, 1366, 768, {50, 0, 963, 728}},     // a laptop
-      {0, 24, 1280, 696, {50, 24, 963, 656}},   // 1920x1080 at 150%, a panel on top
+      {0, 0, 1366, 768, {50, 0, 963, 728}},    // a laptop
+      {0, 24, 1280, 696, {50, 24, 963, 656}},  // 1920x1080 at 150%, a panel on top
       {0, 0, 800, 600, {0, 0, 784, 560}},
       {0, 0, 400, 300, {0, 0, min_window_width, min_window_height}},  // as small as it gets
   };

@@ -9,7 +9,7 @@ namespace end_to_end {
 namespace {
 
 struct Move {
-  int x, y;  // raw click position in board pixels; the board snaps it
+  int x, y;         // raw click position in board pixels; the board snaps it
   const char* sgf;  // the point in SGF letters: column, then row from the top
 };
 
@@ -103,7 +103,8 @@ TEST_F(PlayerWindow, AGamePlayedToItsEndIsKeptOnBothSidesWithItsMovesInOrder) {
   // White builds five on row 8 while black answers on row 10.
   const Move white_moves[] = {
       {157, 391, "ch"}, {205, 410, "dh"}, {244, 396, "eh"}, {309, 404, "fh"}, {352, 388, "gh"}};
-  const Move black_moves[] = {{146, 508, "cj"}, {203, 492, "dj"}, {256, 503, "ej"}, {297, 511, "fj"}};
+  const Move black_moves[] = {
+      {146, 508, "cj"}, {203, 492, "dj"}, {256, 503, "ej"}, {297, 511, "fj"}};
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& white = start_player();
   Player& black = start_player();

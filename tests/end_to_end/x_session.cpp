@@ -117,8 +117,8 @@ std::optional<WindowPlace> XSession::visible_window(pid_t pid,
     if (key == "HEIGHT") place.height = value;
   }
   // xdotool counts a window manager's frame twice in the position; xwininfo does not.
-  std::istringstream info(run_command("xwininfo -display " + display_ + " -id " +
-                                      std::to_string(id) + " 2>/dev/null"));
+  std::istringstream info(
+      run_command("xwininfo -display " + display_ + " -id " + std::to_string(id) + " 2>/dev/null"));
   while (std::getline(info, line)) {
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;

@@ -16,7 +16,7 @@ struct LocalTime {
 LocalTime local_time_now();
 
 struct RecordedMove {
-  std::string colour;  // "白色" or "黑色"
+  std::string colour;                // "白色" or "黑色"
   std::int32_t column = 0, row = 0;  // board indices 1..15, row 1 at the top
   bool operator==(const RecordedMove&) const = default;
 };

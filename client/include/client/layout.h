@@ -40,7 +40,7 @@ struct Controls {
 // and on a short board the ready button and the sound switch move up to its bottom edge, the
 // move list and then the status line giving way. At the full size, exactly the boxes above.
 constexpr Controls controls_for(int width, int height) {
-  const int side_panel = window_width - board_view.right();  // 162
+  const int side_panel = window_width - board_view.right();       // 162
   const int bottom_margin = window_height - board_view.bottom();  // 29
   int side = height - board_view.y - bottom_margin;
   if (width - board_view.x - side_panel < side) side = width - board_view.x - side_panel;
@@ -48,7 +48,9 @@ constexpr Controls controls_for(int width, int height) {
   const auto panel = [shift](Box box) { return Box{box.x + shift, box.y, box.width, box.height}; };
   const int board_bottom = board_view.y + side;
   const int lift = sound_switch.bottom() > board_bottom ? sound_switch.bottom() - board_bottom : 0;
-  const auto lifted = [&](Box box) { return Box{box.x + shift, box.y - lift, box.width, box.height}; };
+  const auto lifted = [&](Box box) {
+    return Box{box.x + shift, box.y - lift, box.width, box.height};
+  };
 
   Controls c{{board_view.x, board_view.y, side, side},
              panel(own_stone),
@@ -84,7 +86,9 @@ constexpr Frame window_frame(int x, int y, int width, int height, int decoration
   };
   const int w = fit(window_width, width - decoration_width, min_window_width);
   const int h = fit(window_height, height - decoration_height, min_window_height);
-  const auto place = [](int wanted, int room) { return wanted < room ? wanted : (room > 0 ? room : 0); };
+  const auto place = [](int wanted, int room) {
+    return wanted < room ? wanted : (room > 0 ? room : 0);
+  };
   return {x + place(window_x, width - decoration_width - w),
           y + place(window_y, height - decoration_height - h), w, h};
 }

@@ -12,7 +12,7 @@ inline constexpr std::string_view nickname_label =
     "\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";                          // 我的昵称：
 inline constexpr std::string_view ready = "\xD7\xBC\xB1\xB8";            // 准备
 inline constexpr std::string_view readied = "\xD2\xD1\xD7\xBC\xB1\xB8";  // 已准备
-inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";     // 提示音
+inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";    // 提示音
 
 inline constexpr std::string_view hint = "\xCC\xE1\xCA\xBE";                       // 提示
 inline constexpr std::string_view hint_white = "\xCC\xE1\xCA\xBE\x31";             // 提示1

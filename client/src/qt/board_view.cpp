@@ -124,14 +124,13 @@ void BoardView::paint_picture(QPainter& painter) const {
 void BoardView::paint_drawing(QPainter& painter, const Drawing& drawing) {
   // Lines and frames land on whole pixels of the target, however it is scaled, so they stay
   // sharp; their width grows with the scale.
-  const double scale = painter.device()->width() / double(layout::board_view.width -
-                                                         2 * layout::board_edge_width);
+  const double scale =
+      painter.device()->width() / double(layout::board_view.width - 2 * layout::board_edge_width);
   const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-  const int width = drawing.pen_width == 0 && scale <= 1.0
-                        ? 0
-                        : std::max(1, at(std::max(drawing.pen_width, 1)));
-  const QBrush brush = drawing.brush_style == brush_hollow ? QBrush(Qt::NoBrush)
-                                                           : QBrush(drawing.brush_color);
+  const int width =
+      drawing.pen_width == 0 && scale <= 1.0 ? 0 : std::max(1, at(std::max(drawing.pen_width, 1)));
+  const QBrush brush =
+      drawing.brush_style == brush_hollow ? QBrush(Qt::NoBrush) : QBrush(drawing.brush_color);
   const QRect& box = drawing.box;
   painter.save();
   switch (drawing.kind) {
@@ -142,16 +141,16 @@ void BoardView::paint_drawing(QPainter& painter, const Drawing& drawing) {
     case Drawing::Kind::rectangle:
       painter.setPen(QPen(drawing.pen_color, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
       painter.setBrush(brush);
-      painter.drawRect(QRect(QPoint(at(box.left()), at(box.top())),
-                             QPoint(at(box.right()), at(box.bottom()))));
+      painter.drawRect(
+          QRect(QPoint(at(box.left()), at(box.top())), QPoint(at(box.right()), at(box.bottom()))));
       break;
     case Drawing::Kind::ellipse:
       // Small round marks look ragged without smoothing; lines and frames stay pixel-exact.
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setPen(QPen(drawing.pen_color, width, Qt::SolidLine));
       painter.setBrush(brush);
-      painter.drawEllipse(QRectF(box.left() * scale, box.top() * scale, box.width() * scale,
-                                 box.height() * scale));
+      painter.drawEllipse(
+          QRectF(box.left() * scale, box.top() * scale, box.width() * scale, box.height() * scale));
       break;
   }
   painter.restore();
@@ -178,8 +177,9 @@ void BoardView::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
 
 void BoardView::draw_rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
                                std::int32_t bottom) {
-  add_drawing({Drawing::Kind::rectangle, QRect(QPoint(left, top), QPoint(right, bottom)).normalized(),
-               pen_width_, pen_color_, brush_style_, brush_color_});
+  add_drawing({Drawing::Kind::rectangle,
+               QRect(QPoint(left, top), QPoint(right, bottom)).normalized(), pen_width_, pen_color_,
+               brush_style_, brush_color_});
 }
 
 void BoardView::draw_ellipse(std::int32_t left, std::int32_t top, std::int32_t right,

@@ -37,9 +37,9 @@ QPixmap pixmap_of(const board::Picture& picture) { return QPixmap::fromImage(to_
 // screens of any pixel ratio.
 QPixmap sharp_stone(std::string_view colour, int size, qreal ratio) {
   const int pixels = qRound(size * ratio);
-  QPixmap pixmap = QPixmap::fromImage(to_qimage(built_in::large_stone_picture(colour))
-                                          .scaled(pixels, pixels, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation));
+  QPixmap pixmap = QPixmap::fromImage(
+      to_qimage(built_in::large_stone_picture(colour))
+          .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   pixmap.setDevicePixelRatio(ratio);
   return pixmap;
 }
@@ -175,9 +175,11 @@ void ClientWindow::changeEvent(QEvent* event) {
 void ClientWindow::wire() {
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
   connect(nickname_box_, &QLineEdit::returnPressed, ready_button_, &QPushButton::click);
-  connect(sound_switch_, &QCheckBox::toggled, this, [this](bool on) { player_call_->set_sound_on(on); });
+  connect(sound_switch_, &QCheckBox::toggled, this,
+          [this](bool on) { player_call_->set_sound_on(on); });
   // The newest move stays in sight.
-  connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_, &QListView::scrollToBottom);
+  connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
+          &QListView::scrollToBottom);
   connect(board_view_, &BoardView::left_released, this,
           [this](int x, int y) { moves_.board_click(x, y); });
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
