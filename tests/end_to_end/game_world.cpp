@@ -71,25 +71,26 @@ void GameWorld::use_screen(int width, int height, bool window_manager) {
   }
 }
 
-void GameWorld::use_scale_factor(int factor) {
+void GameWorld::use_scale_factor(double factor) {
   scale_ = factor;
   setenv("QT_SCALE_FACTOR", std::to_string(factor).c_str(), 1);
 }
 
 client::layout::Controls GameWorld::controls_of(const Player& player) const {
-  return layout::controls_for(player.window.width / scale_, player.window.height / scale_);
+  return layout::controls_for(static_cast<int>(std::lround(player.window.width / scale_)),
+                              static_cast<int>(std::lround(player.window.height / scale_)));
 }
 
-std::pair<int, int> GameWorld::on_screen(const Player& player, double x, double y) const {
-  return {player.window.x + static_cast<int>(std::lround(x * scale_)),
-          player.window.y + static_cast<int>(std::lround(y * scale_))};
+std::pair<int, int> GameWorld::on_screen(const WindowPlace& window, double x, double y) const {
+  return {window.x + static_cast<int>(std::lround(x * scale_)),
+          window.y + static_cast<int>(std::lround(y * scale_))};
 }
 
 std::pair<int, int> GameWorld::board_on_screen(const Player& player, int x, int y) const {
   const layout::Box board = controls_of(player).board_view;
   const int edge = layout::board_edge_width;
   const double k = (board.width - 2.0 * edge) / (layout::board_view.width - 2.0 * edge);
-  return on_screen(player, board.x + edge + x * k, board.y + edge + y * k);
+  return on_screen(player.window, board.x + edge + x * k, board.y + edge + y * k);
 }
 
 namespace {
@@ -164,11 +165,12 @@ void GameWorld::start_server() {
   // A port of our own, so that the test never meets another server on the default one.
   port_ = test_support::free_port();
   x_->focus(server_window_.id);
-  x_->click(server_window_.x + port_box_x * scale_, server_window_.y + port_box_y * scale_);
+  const auto [port_x, port_y] = on_screen(server_window_, port_box_x, port_box_y);
+  x_->click(port_x, port_y);
   x_->key("ctrl+a");
   x_->type(std::to_string(port_));
-  x_->click(server_window_.x + change_button_x * scale_,
-            server_window_.y + change_button_y * scale_);
+  const auto [change_x, change_y] = on_screen(server_window_, change_button_x, change_button_y);
+  x_->click(change_x, change_y);
   ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_)))
       << "the server did not log the port change";
   write_file(fs::path(client_dir_) / "SConfig.ini",
@@ -197,7 +199,7 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   x_->bring_to_front(player.window.id);
   const layout::Box box = controls_of(player).nickname_box;
-  const auto [x, y] = on_screen(player, box.centre_x(), box.centre_y());
+  const auto [x, y] = on_screen(player.window, box.centre_x(), box.centre_y());
   x_->click(x, y);
   x_->type(nickname);
   press_ready(player);
@@ -217,7 +219,7 @@ void GameWorld::pair_players(Player& white, const std::string& white_name, Playe
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
   const layout::Box button = controls_of(player).ready_button;
-  const auto [x, y] = on_screen(player, button.centre_x(), button.centre_y());
+  const auto [x, y] = on_screen(player.window, button.centre_x(), button.centre_y());
   x_->click(x, y);
 }
 
@@ -253,7 +255,7 @@ bool GameWorld::stone_in_picture_box(Player& player, Point colour) {
   return wait_until([&] {
     const board::Picture screen = x_->screenshot(fresh_screenshot_path());
     const layout::Box box = controls_of(player).own_stone;
-    const auto [x, y] = on_screen(player, box.centre_x() + 5, box.centre_y() + 5);
+    const auto [x, y] = on_screen(player.window, box.centre_x() + 5, box.centre_y() + 5);
     return classify(pixel_at(screen, x, y)) == colour;
   });
 }

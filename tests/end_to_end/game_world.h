@@ -31,7 +31,7 @@ class GameWorld : public testing::Test {
   // Before anything is started: a screen of another size, a window manager on it, and Qt's
   // scale factor for the programs started from then on.
   void use_screen(int width, int height, bool window_manager);
-  void use_scale_factor(int factor);
+  void use_scale_factor(double factor);
 
   // Starts match_server and moves it to a free port through its window.
   void start_server();
@@ -57,8 +57,8 @@ class GameWorld : public testing::Test {
 
   // The window's controls as its present size places them, in its own (unscaled) pixels.
   client::layout::Controls controls_of(const Player& player) const;
-  // Where the screen shows a point of the window's client area, or of its board.
-  std::pair<int, int> on_screen(const Player& player, double x, double y) const;
+  // Where the screen shows a point of a window's client area, or of a player's board.
+  std::pair<int, int> on_screen(const WindowPlace& window, double x, double y) const;
   std::pair<int, int> board_on_screen(const Player& player, int x, int y) const;
   // The window as it looks now, kept in build/e2e-pictures under `name` for people to look at.
   void keep_picture(const Player& player, const std::string& name);
@@ -76,7 +76,7 @@ class GameWorld : public testing::Test {
   test_support::TempDir root_dir_{"five-e2e"};  // removed after TearDown
   std::unique_ptr<XSession> x_;
   std::string root_, server_dir_, client_dir_, artifacts_dir_, data_home_;
-  int scale_ = 1;  // Qt's scale factor for the clients
+  double scale_ = 1;  // Qt's scale factor for the programs
   int port_ = 0;
   std::unique_ptr<ChildProcess> server_;
   WindowPlace server_window_;

@@ -26,32 +26,37 @@ std::pair<int, int> last_logged_move(const std::string& log) {
   return last;
 }
 
-// On each screen: the whole window in sight, and a click on the centre intersection of the
-// board as it is shown there sends a move that snaps to (400, 400) on the rival's board.
+// On each screen: the whole window in sight, frame included, and a click on the centre
+// intersection of the board as it is shown there sends a move that snaps to (400, 400) on the
+// rival's board.
 TEST_F(PlayerWindow, OnSmallAndDenseScreensTheWindowFitsAndClicksKeepTheirPoint) {
   struct Screen {
     const char* name;
-    int width, height, scale;
+    int width, height;
+    double scale;
     bool smaller;  // than today's window
   };
   const Screen screens[] = {{"laptop-1366x768", 1366, 768, 1, true},
+                            {"1920x1080-at-150-percent", 1920, 1080, 1.5, true},
                             {"scale-2", 2732, 1800, 2, false}};
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.name);
     players_.clear();
     server_.reset();
-    ASSERT_NO_FATAL_FAILURE(use_screen(screen.width, screen.height, false));
+    ASSERT_NO_FATAL_FAILURE(use_screen(screen.width, screen.height, true));
     use_scale_factor(screen.scale);
     ASSERT_NO_FATAL_FAILURE(start_server());
     Player& white = start_player();
     Player& black = start_player();
     for (const Player* player : {&white, &black}) {
       const WindowPlace& w = player->window;
-      EXPECT_GE(w.x, 0);
-      EXPECT_GE(w.y, 0);
-      EXPECT_LE(w.x + w.width, screen.width);
-      EXPECT_LE(w.y + w.height, screen.height);
-      EXPECT_EQ(w.height < client::layout::window_height * screen.scale, screen.smaller);
+      const std::vector<int> frame = x_->frame_extents(w.id);  // left, right, top, bottom
+      ASSERT_EQ(frame.size(), 4u) << "openbox gave the window no frame";
+      EXPECT_GE(w.x - frame[0], 0);
+      EXPECT_GE(w.y - frame[2], 0);
+      EXPECT_LE(w.x + w.width + frame[1], screen.width);
+      EXPECT_LE(w.y + w.height + frame[3], screen.height);
+      EXPECT_EQ(w.height < client::layout::window_height * screen.scale - 1, screen.smaller);
     }
     ASSERT_NO_FATAL_FAILURE(pair_players(white, "Alice", black, "Bob"));
     const int moves = log_count(" 位置：");

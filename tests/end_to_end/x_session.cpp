@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,17 @@ bool XSession::start_window_manager() {
                    .find("window id") != std::string::npos;
       },
       10s, 100ms);
+}
+
+std::vector<int> XSession::frame_extents(unsigned long window) const {
+  // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 6"
+  std::string text = run_command("xprop -display " + display_ + " -id " + std::to_string(window) +
+                                 " _NET_FRAME_EXTENTS 2>/dev/null");
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::istringstream values(text.substr(std::min(text.find('='), text.size() - 1) + 1));
+  std::vector<int> extents;
+  for (int v = 0; values >> v;) extents.push_back(v);
+  return extents;
 }
 
 std::string XSession::window_state(unsigned long window) const {

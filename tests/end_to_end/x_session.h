@@ -39,6 +39,8 @@ class XSession {
   // Starts openbox, a real window manager: frames, focus and attention as on a desktop. False
   // when it did not take over the screen in time.
   bool start_window_manager();
+  // The window manager's frame round the window: left, right, top and bottom, in pixels.
+  std::vector<int> frame_extents(unsigned long window) const;
   // The atoms of the window's _NET_WM_STATE, as xprop names them.
   std::string window_state(unsigned long window) const;
 
