@@ -15,6 +15,14 @@ board::Picture decoded(std::span<const unsigned char> png) {
   return board::decode_png(png).value_or(board::Picture{});
 }
 
+const board::Picture& of_colour(std::string_view colour, const board::Picture& white,
+                                const board::Picture& black) {
+  static const board::Picture none;
+  if (colour == protocol::gbk::white) return white;
+  if (colour == protocol::gbk::black) return black;
+  return none;
+}
+
 }  // namespace
 
 std::span<const std::uint8_t> default_config() {
@@ -26,10 +34,13 @@ std::span<const std::uint8_t> default_background() { return assets::board_backgr
 const board::Picture& stone_picture(std::string_view colour) {
   static const board::Picture white = decoded(assets::stone_white());
   static const board::Picture black = decoded(assets::stone_black());
-  static const board::Picture none;
-  if (colour == protocol::gbk::white) return white;
-  if (colour == protocol::gbk::black) return black;
-  return none;
+  return of_colour(colour, white, black);
+}
+
+const board::Picture& large_stone_picture(std::string_view colour) {
+  static const board::Picture white = decoded(assets::stone_white_large());
+  static const board::Picture black = decoded(assets::stone_black_large());
+  return of_colour(colour, white, black);
 }
 
 void install_stone_templates(board::StoneSet& stones) {

@@ -1,5 +1,6 @@
 #include <client/dispatch.h>
 #include <client/moves.h>
+#include <client/ready_flow.h>
 #include <client/texts.h>
 
 #include <board/stone_set.h>
@@ -14,11 +15,12 @@ namespace client {
 
 namespace gbk = protocol::gbk;
 
-Dispatch::Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, Dialogs& dialogs,
-                   Controls& controls, ProgramExit& program)
+Dispatch::Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, GameRecord& record,
+                   Dialogs& dialogs, Controls& controls, ProgramExit& program)
     : state_(state),
       moves_(moves),
       stones_(stones),
+      record_(record),
       dialogs_(dialogs),
       controls_(controls),
       program_(program) {}
@@ -41,12 +43,12 @@ void Dispatch::handle_message(std::string_view message) {
       state_.my_colour = gbk::white;
       state_.my_turn = 1;
       state_.rival_colour = gbk::black;
-      controls_.show_own_stone(gbk::white);
+      start_game(gbk::white);
     } else if (fields[1] == gbk::black) {
       state_.my_colour = gbk::black;
       state_.my_turn = 0;
       state_.rival_colour = gbk::white;
-      controls_.show_own_stone(gbk::black);
+      start_game(gbk::black);
     }
     state_.rival_move_pending = 0;
     moves_.show_turn();
@@ -58,13 +60,24 @@ void Dispatch::handle_message(std::string_view message) {
     state_.rival_move_pending = 0;
   } else if (verb == protocol::verb::rival_left) {
     controls_.set_status(status::rival_left);
+    record_.finish({GameEnd::Kind::rival_left, state_.my_colour});
+    controls_.call_player();
     dialogs_.inform(text::rival_fled, text::fled_caption, BoxIcon::none);
     stones_.clear_stones();
+    record_.clear();
     controls_.set_ready_button(text::ready, true);
   }
 }
 
+void Dispatch::start_game(std::string_view colour) {
+  controls_.show_own_stone(colour);
+  record_.start(colour, trim_spaces(controls_.nickname_text()));
+  controls_.call_player();
+}
+
 void Dispatch::on_connection_broken() {
+  record_.finish({GameEnd::Kind::unknown, {}});
+  controls_.call_player();
   dialogs_.inform(text::connection_broken, text::broken_caption, BoxIcon::exclamation);
   program_.end(0);
 }

@@ -62,15 +62,17 @@ std::span<const std::uint8_t> as_bytes(const std::string& bytes) {
 
 }  // namespace
 
-void create_when_missing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (!nothing_at(path)) return;
+bool create_when_missing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (!nothing_at(path)) return false;
   // O_EXCL: should something appear meanwhile, it is left alone.
   posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd) return;
+  if (!fd) return false;
   const bool complete = write_all(fd.get(), bytes);
   const bool closed = ::close(fd.release()) == 0;
   // A cut-off default would count as present and never be repaired.
-  if (!complete || !closed) ::unlink(path.c_str());
+  if (complete && closed) return true;
+  ::unlink(path.c_str());
+  return false;
 }
 
 std::string read_file_start(const std::filesystem::path& path, std::size_t cap) {

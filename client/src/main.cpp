@@ -1,10 +1,12 @@
 // board_client: one window, one connection to the match server.
 #include <client/qt/client_window.h>
 #include <client/qt/qt_seams.h>
+#include <client/record_files.h>
 
 #include <posix/run_directory.h>
 
 #include <QApplication>
+#include <QScreen>
 
 #include <system_error>
 
@@ -12,8 +14,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   client::QtDialogs dialogs;
   client::ProcessExit program;
-  client::ClientWindow window(dialogs, program);
+  client::RecordFiles records(client::records_directory());
+  client::ClientWindow window(dialogs, program, records);
   dialogs.set_owner(&window);
+  // The frame is not known before the window is shown: room is left for a title bar and borders.
+  window.fit_into(window.screen()->availableGeometry(), QSize(16, 40));
   window.show();
   // The files live beside the program, or in the working directory when its path cannot be read.
   std::filesystem::path run_dir = posix::run_directory();

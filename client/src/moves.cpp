@@ -46,10 +46,11 @@ std::vector<BoardPoint> five_through(const board::StoneSet& stones, std::int32_t
 
 }  // namespace
 
-Moves::Moves(ClientState& state, board::StoneSet& stones, Connection& connection, Dialogs& dialogs,
-             Controls& controls)
+Moves::Moves(ClientState& state, board::StoneSet& stones, GameRecord& record,
+             Connection& connection, Dialogs& dialogs, Controls& controls)
     : state_(state),
       stones_(stones),
+      record_(record),
       connection_(connection),
       dialogs_(dialogs),
       controls_(controls) {}
@@ -86,7 +87,7 @@ void Moves::own_move(std::int32_t x, std::int32_t y, std::int32_t ix, std::int32
     dialogs_.inform(text::point_taken, white ? text::hint_white : text::hint_black, BoxIcon::none);
     return;
   }
-  stones_.add_stone(state_.my_colour, px, py);
+  place(state_.my_colour, ix, iy);
   // The rival's client snaps the raw click again and so reaches the same intersection.
   connection_.send(protocol::make_move(x, y));
   if (white) state_.my_turn = 0;
@@ -101,6 +102,7 @@ void Moves::judge(std::int32_t ix, std::int32_t iy) {
     connection_.send(protocol::make_game_over(colour));
     controls_.show_winning_five(five_through(stones_, ix, iy, colour));
     controls_.set_status(status::won);
+    record_.finish({GameEnd::Kind::win, colour});
     const std::string question =
         std::string(text::congratulations) + colour + std::string(text::won_play_again);
     // While the box is open, server messages may still change the board and the turn.
@@ -109,6 +111,7 @@ void Moves::judge(std::int32_t ix, std::int32_t iy) {
   } else if (verdict == gbk::draw) {
     connection_.send(protocol::make_game_over(gbk::draw));
     controls_.set_status(status::draw);
+    record_.finish({GameEnd::Kind::draw, {}});
     end_of_game(text::draw_play_again, text::draw_caption);
   } else {
     state_.my_turn = 0;
@@ -124,11 +127,13 @@ void Moves::judge_rival(std::int32_t ix, std::int32_t iy) {
     state_.my_turn = 0;
     controls_.show_winning_five(five_through(stones_, ix, iy, state_.rival_colour));
     controls_.set_status(status::lost);
+    record_.finish({GameEnd::Kind::win, state_.rival_colour});
     end_of_game(std::string(text::regret) + state_.rival_colour + std::string(text::won_play_again),
                 text::lost_caption);
   } else if (verdict == gbk::draw) {
     state_.my_turn = 0;
     controls_.set_status(status::draw);
+    record_.finish({GameEnd::Kind::draw, {}});
     end_of_game(text::draw_play_again, text::draw_caption);
   } else {
     show_turn();
@@ -140,6 +145,7 @@ bool Moves::end_of_game(std::string_view question, std::string_view caption) {
   // Either way the player can start a new game; No keeps the stones on the board to study.
   if (again) {
     stones_.clear_stones();
+    record_.clear();
     controls_.set_status(status::idle);
   }
   restore_ready_button();
@@ -165,8 +171,14 @@ void Moves::rival_move(std::int32_t ix, std::int32_t iy) {
     show_turn();
     return;
   }
-  stones_.add_stone(state_.rival_colour, px, py);
+  place(state_.rival_colour, ix, iy);
+  controls_.call_player();
   judge_rival(ix, iy);
+}
+
+void Moves::place(std::string_view colour, std::int32_t ix, std::int32_t iy) {
+  stones_.add_stone(colour, board::pixel_of(ix), board::pixel_of(iy));
+  record_.add_move(colour, ix, iy);
 }
 
 void Moves::restore_ready_button() { controls_.set_ready_button(text::ready, true); }

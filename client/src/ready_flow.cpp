@@ -38,12 +38,17 @@ std::string trim_spaces(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-ReadyFlow::ReadyFlow(board::StoneSet& stones, Controls& controls, Connection& connection,
-                     Dialogs& dialogs)
-    : stones_(stones), controls_(controls), connection_(connection), dialogs_(dialogs) {}
+ReadyFlow::ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& controls,
+                     Connection& connection, Dialogs& dialogs)
+    : stones_(stones),
+      record_(record),
+      controls_(controls),
+      connection_(connection),
+      dialogs_(dialogs) {}
 
 void ReadyFlow::press() {
   stones_.clear_stones();
+  record_.clear();
   const std::string box_text = controls_.nickname_text();
   const std::string nickname = trim_spaces(box_text);
   if (nickname.empty()) {

@@ -1,3 +1,4 @@
+#include <client/game_record.h>
 #include <client/layout.h>
 #include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
@@ -9,9 +10,12 @@
 #include <test_support/raw_socket.h>
 #include <test_support/widget_application.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QSoundEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,7 +35,7 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
     test_support::write_file(
         run_dir_ / "SConfig.ini",
         "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
-    window = std::make_unique<ClientWindow>(dialogs, program);
+    window = std::make_unique<ClientWindow>(dialogs, program, records);
     window->show();
     ASSERT_TRUE(window->start(run_dir_.path()));
     server = listener.accept(5s);
@@ -49,6 +53,7 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
   test_support::RawSocket server;  // the window's connection, as the server sees it
   test_support::FakeDialogs dialogs;
   test_support::FakeExit program;
+  test_support::FakeRecordStore records;
   std::unique_ptr<ClientWindow> window;
 };
 
@@ -108,6 +113,83 @@ TEST_F(ClientWindowTest, AStartFromTheServerShowsTheOwnStoneAndABoardClickGoesOu
   EXPECT_EQ(server.read_exactly(10, 5s), "XQ:163:241");
   EXPECT_EQ(board->stones().tag_at(150, 250), "\xB0\xD7\xC9\xAB");
   EXPECT_EQ(window->state().my_turn, 0);
+}
+
+TEST_F(ClientWindowTest, TheNicknameBoxHasTheFocusAndEnterPressesReady) {
+  auto* nickname = control<QLineEdit>(name::nickname_box);
+  EXPECT_EQ(window->focusWidget(), nickname);
+  nickname->setText("Tom");
+  QTest::keyClick(nickname, Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled());
+}
+
+TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndClearedWithTheBoard) {
+  auto* list = control<QListView>(name::move_list);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->state().my_turn == 1; }, 5000));
+  BoardView* board = control<BoardView>(name::board_view);
+  // White on rows 2 and 4, black on rows 3 and 5, never five in a row: 24 moves.
+  for (int i = 0; i < 12; ++i) {
+    const int x = 50 + 50 * (i % 4), y = 100 + 100 * (i / 4 % 2) + 300 * (i / 8);
+    QTest::mouseClick(board, Qt::LeftButton, {}, board->contentsRect().topLeft() + QPoint(x, y));
+    ASSERT_EQ(server.read_some(5s).substr(0, 3), "XQ:");
+    ASSERT_TRUE(server.send_all("DSXQ:" + std::to_string(x) + ":" + std::to_string(y + 50)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->state().my_turn == 1; }, 5000)) << i;
+  }
+  QAbstractItemModel* model = list->model();
+  ASSERT_EQ(model->rowCount(), 24);
+  EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("1. 白 A14"));
+  EXPECT_EQ(model->index(23, 0).data().toString(), QString::fromUtf8("24. 黑 D7"));
+  QApplication::processEvents();
+  EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(model->index(23, 0))))
+      << "the newest move is out of sight";
+  EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(model->index(0, 0))));
+
+  ASSERT_TRUE(server.send_all("DSLK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 0; }, 5000));
+  EXPECT_EQ(board->stones().stone_count(), 0);
+  ASSERT_EQ(records.kept.size(), 1u);
+}
+
+TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
+  auto* sound = control<QCheckBox>(name::sound_switch);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->text(), ui(text::sound));
+  EXPECT_TRUE(sound->isChecked());
+  EXPECT_EQ(sound->geometry(), QRect(layout::sound_switch.x, layout::sound_switch.y,
+                                     layout::sound_switch.width, layout::sound_switch.height));
+}
+
+TEST(CallSound, IsAShortSoundTheProgramCarries) {
+  QSoundEffect sound;
+  sound.setSource(QUrl(QStringLiteral("qrc:/client/call.wav")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sound.status() != QSoundEffect::Loading; }, 5000));
+  EXPECT_EQ(sound.status(), QSoundEffect::Ready);
+}
+
+TEST_F(ClientWindowTest, ResizedTheBoardStaysSquareAndAClickStillSendsBoardPixels) {
+  window->resize(1300, 680);
+  const layout::Controls boxes = layout::controls_for(1300, 680);
+  BoardView* board = control<BoardView>(name::board_view);
+  EXPECT_EQ(board->geometry(), QRect(boxes.board_view.x, boxes.board_view.y, boxes.board_view.width,
+                                     boxes.board_view.height));
+  EXPECT_EQ(board->width(), board->height());
+  EXPECT_LT(board->width(), 800);
+  EXPECT_EQ(control<QPushButton>(name::ready_button)->geometry().y(), boxes.ready_button.y);
+
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->state().my_turn == 1; }, 5000));
+  // The centre intersection where the smaller board shows it.
+  const QPoint centre = board->board_to_widget().map(QPointF(400, 400)).toPoint();
+  QTest::mouseClick(board, Qt::LeftButton, {}, centre);
+  const std::string move = server.read_some(5s);
+  ASSERT_EQ(move.substr(0, 3), "XQ:");
+  const int x = std::stoi(move.substr(3)), y = std::stoi(move.substr(move.rfind(':') + 1));
+  EXPECT_EQ((x + 25) / 50 * 50, 400) << move;
+  EXPECT_EQ((y + 25) / 50 * 50, 400) << move;
+  EXPECT_EQ(board->stones().tag_at(400, 400), "\xB0\xD7\xC9\xAB");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ struct StatusStep {
 
 class Status : public GameFixture {
  protected:
-  ReadyFlow ready{stones, controls, connection, dialogs};
+  ReadyFlow ready{stones, record, controls, connection, dialogs};
 };
 
 TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
@@ -177,8 +177,8 @@ TEST_F(Status, StartupSaysConnectingWhileItWaitsThenAsksForANickname) {
 class OneBoxAtATime : public GameFixture {
  protected:
   SingleBoxes single{dialogs};
-  Moves guarded_moves{state, stones, connection, single, controls};
-  Dispatch guarded{state, guarded_moves, stones, single, controls, program};
+  Moves guarded_moves{state, stones, record, connection, single, controls};
+  Dispatch guarded{state, guarded_moves, stones, record, single, controls, program};
 };
 
 TEST_F(OneBoxAtATime, AFloodWhileABoxIsOpenTakesEffectWithoutASecondBox) {

@@ -48,8 +48,10 @@ class GameFixture : public ::testing::Test {
   test_support::FakeDialogs dialogs;
   test_support::FakeControls controls;
   test_support::FakeExit program;
-  Moves moves{state, stones, connection, dialogs, controls};
-  Dispatch dispatch{state, moves, stones, dialogs, controls, program};
+  test_support::FakeRecordStore store;
+  GameRecord record{store, [] { return LocalTime{2026, 12, 13, 2, 15, 30}; }};
+  Moves moves{state, stones, record, connection, dialogs, controls};
+  Dispatch dispatch{state, moves, stones, record, dialogs, controls, program};
 };
 
 inline std::string str(std::string_view text) { return std::string(text); }

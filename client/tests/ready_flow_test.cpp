@@ -45,7 +45,9 @@ class ReadyFlowTest : public ::testing::Test {
   test_support::FakeControls controls;
   test_support::FakeConnection connection;
   test_support::FakeDialogs dialogs;
-  ReadyFlow flow{stones, controls, connection, dialogs};
+  test_support::FakeRecordStore store;
+  GameRecord record{store};
+  ReadyFlow flow{stones, record, controls, connection, dialogs};
 };
 
 TEST_F(ReadyFlowTest, ANicknameOfSpacesAloneIsRefusedAndChangesNoControl) {

@@ -6,6 +6,9 @@
 #include <test_support/free_port.h>
 #include <test_support/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -18,8 +21,7 @@ namespace {
 
 namespace layout = client::layout;
 
-// Where controls sit inside each window's client area.
-constexpr int board_origin = layout::board_view.x + layout::board_edge_width;  // also y
+// Where controls sit inside the server window's client area.
 constexpr int port_box_x = 69 + 40, port_box_y = 5 + 16;
 constexpr int change_button_x = 157 + 28, change_button_y = 5 + 16;
 
@@ -56,6 +58,68 @@ void GameWorld::SetUp() {
   fs::remove_all(artifacts_dir_);
   fs::create_directories(artifacts_dir_);
   x_ = std::make_unique<XSession>();
+  // Games the clients keep go here, not into the home of whoever runs the tests.
+  data_home_ = root_ + "/data";
+  setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+}
+
+void GameWorld::use_screen(int width, int height, bool window_manager) {
+  x_.reset();
+  x_ = std::make_unique<XSession>(width, height);
+  if (window_manager) {
+    ASSERT_TRUE(x_->start_window_manager()) << "openbox did not start";
+  }
+}
+
+void GameWorld::use_scale_factor(double factor) {
+  scale_ = factor;
+  setenv("QT_SCALE_FACTOR", std::to_string(factor).c_str(), 1);
+}
+
+client::layout::Controls GameWorld::controls_of(const Player& player) const {
+  return layout::controls_for(static_cast<int>(std::lround(player.window.width / scale_)),
+                              static_cast<int>(std::lround(player.window.height / scale_)));
+}
+
+std::pair<int, int> GameWorld::on_screen(const WindowPlace& window, double x, double y) const {
+  return {window.x + static_cast<int>(std::lround(x * scale_)),
+          window.y + static_cast<int>(std::lround(y * scale_))};
+}
+
+std::pair<int, int> GameWorld::board_on_screen(const Player& player, int x, int y) const {
+  const layout::Box board = controls_of(player).board_view;
+  const int edge = layout::board_edge_width;
+  const double k = (board.width - 2.0 * edge) / (layout::board_view.width - 2.0 * edge);
+  return on_screen(player.window, board.x + edge + x * k, board.y + edge + y * k);
+}
+
+namespace {
+
+fs::path pictures_folder() {
+  const fs::path folder = fs::path(E2E_ARTIFACTS_DIR).parent_path() / "e2e-pictures";
+  fs::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+void GameWorld::keep_picture(const Player& player, const std::string& name) {
+  x_->save_window_picture(player.window.id, (pictures_folder() / name).string());
+}
+
+void GameWorld::keep_screenshot(const std::string& name) {
+  x_->screenshot((pictures_folder() / name).string());
+}
+
+std::vector<std::string> GameWorld::records() const {
+  std::vector<fs::path> files;
+  const fs::path folder = fs::path(data_home_) / "five-in-a-row";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> texts;
+  for (const fs::path& file : files) texts.push_back(read_file(file));
+  return texts;
 }
 
 void GameWorld::TearDown() {
@@ -78,6 +142,8 @@ void GameWorld::TearDown() {
   players_.clear();
   server_.reset();
   x_.reset();
+  unsetenv("QT_SCALE_FACTOR");
+  unsetenv("XDG_DATA_HOME");
 }
 
 std::string GameWorld::fresh_screenshot_path() {
@@ -99,10 +165,12 @@ void GameWorld::start_server() {
   // A port of our own, so that the test never meets another server on the default one.
   port_ = test_support::free_port();
   x_->focus(server_window_.id);
-  x_->click(server_window_.x + port_box_x, server_window_.y + port_box_y);
+  const auto [port_x, port_y] = on_screen(server_window_, port_box_x, port_box_y);
+  x_->click(port_x, port_y);
   x_->key("ctrl+a");
   x_->type(std::to_string(port_));
-  x_->click(server_window_.x + change_button_x, server_window_.y + change_button_y);
+  const auto [change_x, change_y] = on_screen(server_window_, change_button_x, change_button_y);
+  x_->click(change_x, change_y);
   ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_)))
       << "the server did not log the port change";
   write_file(fs::path(client_dir_) / "SConfig.ini",
@@ -130,8 +198,9 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + layout::nickname_box.centre_x(),
-            player.window.y + layout::nickname_box.centre_y());
+  const layout::Box box = controls_of(player).nickname_box;
+  const auto [x, y] = on_screen(player.window, box.centre_x(), box.centre_y());
+  x_->click(x, y);
   x_->type(nickname);
   press_ready(player);
 }
@@ -149,13 +218,15 @@ void GameWorld::pair_players(Player& white, const std::string& white_name, Playe
 
 void GameWorld::press_ready(Player& player) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + layout::ready_button.centre_x(),
-            player.window.y + layout::ready_button.centre_y());
+  const layout::Box button = controls_of(player).ready_button;
+  const auto [x, y] = on_screen(player.window, button.centre_x(), button.centre_y());
+  x_->click(x, y);
 }
 
 void GameWorld::click_board(Player& player, int x, int y) {
   x_->bring_to_front(player.window.id);
-  x_->click(player.window.x + board_origin + x, player.window.y + board_origin + y);
+  const auto [sx, sy] = board_on_screen(player, x, y);
+  x_->click(sx, sy);
 }
 
 void GameWorld::answer_box(Player& player, const std::string& title, const std::string& key) {
@@ -171,8 +242,8 @@ void GameWorld::answer_box(Player& player, const std::string& title, const std::
 Point GameWorld::point_on_board(Player& player, int x, int y) {
   x_->bring_to_front(player.window.id);
   const board::Picture screen = x_->screenshot(fresh_screenshot_path());
-  return classify(pixel_at(screen, player.window.x + board_origin + snap(x) + 7,
-                           player.window.y + board_origin + snap(y) + 7));
+  const auto [sx, sy] = board_on_screen(player, snap(x) + 7, snap(y) + 7);
+  return classify(pixel_at(screen, sx, sy));
 }
 
 bool GameWorld::wait_for_point(Player& player, int x, int y, Point expected) {
@@ -183,8 +254,9 @@ bool GameWorld::stone_in_picture_box(Player& player, Point colour) {
   x_->bring_to_front(player.window.id);
   return wait_until([&] {
     const board::Picture screen = x_->screenshot(fresh_screenshot_path());
-    return classify(pixel_at(screen, player.window.x + layout::own_stone.centre_x() + 5,
-                             player.window.y + layout::own_stone.centre_y() + 5)) == colour;
+    const layout::Box box = controls_of(player).own_stone;
+    const auto [x, y] = on_screen(player.window, box.centre_x() + 5, box.centre_y() + 5);
+    return classify(pixel_at(screen, x, y)) == colour;
   });
 }
 

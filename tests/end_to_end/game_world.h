@@ -1,6 +1,7 @@
 #pragma once
 // One match server and its clients in temporary run directories on a private X server,
 // driven only as a person would: through windows, clicks and keys.
+#include <client/layout.h>
 #include <test_support/files.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ class GameWorld : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Before anything is started: a screen of another size, a window manager on it, and Qt's
+  // scale factor for the programs started from then on.
+  void use_screen(int width, int height, bool window_manager);
+  void use_scale_factor(double factor);
+
   // Starts match_server and moves it to a free port through its window.
   void start_server();
   // Starts a client whose SConfig.ini points at the server; waits for its window.
@@ -49,6 +55,18 @@ class GameWorld : public testing::Test {
   bool wait_for_point(Player& player, int x, int y, Point expected);
   bool stone_in_picture_box(Player& player, Point colour);
 
+  // The window's controls as its present size places them, in its own (unscaled) pixels.
+  client::layout::Controls controls_of(const Player& player) const;
+  // Where the screen shows a point of a window's client area, or of a player's board.
+  std::pair<int, int> on_screen(const WindowPlace& window, double x, double y) const;
+  std::pair<int, int> board_on_screen(const Player& player, int x, int y) const;
+  // The window as it looks now, kept in build/e2e-pictures under `name` for people to look at.
+  void keep_picture(const Player& player, const std::string& name);
+  // The whole screen as it looks now, kept there too.
+  void keep_screenshot(const std::string& name);
+  // The games kept by the clients, oldest first, as they are written.
+  std::vector<std::string> records() const;
+
   std::string server_log() const;  // Log.txt as UTF-8
   bool wait_for_log(const std::string& utf8_text, int occurrences = 1);
   int log_count(const std::string& utf8_text) const;
@@ -57,7 +75,8 @@ class GameWorld : public testing::Test {
 
   test_support::TempDir root_dir_{"five-e2e"};  // removed after TearDown
   std::unique_ptr<XSession> x_;
-  std::string root_, server_dir_, client_dir_, artifacts_dir_;
+  std::string root_, server_dir_, client_dir_, artifacts_dir_, data_home_;
+  double scale_ = 1;  // Qt's scale factor for the programs
   int port_ = 0;
   std::unique_ptr<ChildProcess> server_;
   WindowPlace server_window_;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,15 +29,15 @@ std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
-XSession::XSession() {
+XSession::XSession(int width, int height) {
   // Xvfb picks a free display itself and tells which through descriptor 3, so two suites
   // running side by side never share one.
-  if (!start_server()) throw std::runtime_error("no X display could be started");
+  if (!start_server(width, height)) throw std::runtime_error("no X display could be started");
   setenv("DISPLAY", display_.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-bool XSession::start_server() {
+bool XSession::start_server(int width, int height) {
   char pattern[] = "/tmp/five-xvfb-XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) throw std::runtime_error("no file for the display number");
@@ -45,7 +46,8 @@ bool XSession::start_server() {
   // Without -noreset the server starts afresh whenever its last client leaves (each xdotool call
   // is one), and a program that connects just then is refused.
   server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24",
                                "-nolisten", "tcp", "-noreset"},
       "/", "/dev/null", number_file);
   for (int tries = 0; tries < 100 && server_->running(); ++tries) {
@@ -64,7 +66,36 @@ bool XSession::start_server() {
 
 // Ended with SIGTERM, Xvfb removes its lock and socket, which a killed one leaves behind.
 XSession::~XSession() {
+  if (window_manager_) window_manager_->stop(2s);
   if (server_) server_->stop(2s);
+}
+
+bool XSession::start_window_manager() {
+  window_manager_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, "/", "/dev/null");
+  // A window manager that has taken over names itself on the root window.
+  return test_support::wait_for(
+      [&] {
+        return run_command("xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>&1")
+                   .find("window id") != std::string::npos;
+      },
+      10s, 100ms);
+}
+
+std::vector<int> XSession::frame_extents(unsigned long window) const {
+  // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 6"
+  std::string text = run_command("xprop -display " + display_ + " -id " + std::to_string(window) +
+                                 " _NET_FRAME_EXTENTS 2>/dev/null");
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::istringstream values(text.substr(std::min(text.find('='), text.size() - 1) + 1));
+  std::vector<int> extents;
+  for (int v = 0; values >> v;) extents.push_back(v);
+  return extents;
+}
+
+std::string XSession::window_state(unsigned long window) const {
+  return run_command("xprop -display " + display_ + " -id " + std::to_string(window) +
+                     " _NET_WM_STATE 2>/dev/null");
 }
 
 std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& title_regex,
@@ -72,6 +103,11 @@ std::optional<WindowPlace> XSession::find_window(pid_t pid, const std::string& t
   std::optional<WindowPlace> place;
   test_support::wait_for([&] { return (place = visible_window(pid, title_regex)).has_value(); },
                          timeout, 100ms);
+  if (place && window_manager_) {
+    // A window manager frames and places a new window after it has been mapped.
+    std::this_thread::sleep_for(500ms);
+    place = visible_window(pid, title_regex);
+  }
   return place;
 }
 
@@ -89,10 +125,18 @@ std::optional<WindowPlace> XSession::visible_window(pid_t pid,
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq);
     const int value = std::atoi(line.c_str() + eq + 1);
-    if (key == "X") place.x = value;
-    if (key == "Y") place.y = value;
     if (key == "WIDTH") place.width = value;
     if (key == "HEIGHT") place.height = value;
+  }
+  // xdotool counts a window manager's frame twice in the position; xwininfo does not.
+  std::istringstream info(
+      run_command("xwininfo -display " + display_ + " -id " + std::to_string(id) + " 2>/dev/null"));
+  while (std::getline(info, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const int value = std::atoi(line.c_str() + colon + 1);
+    if (line.find("Absolute upper-left X") != std::string::npos) place.x = value;
+    if (line.find("Absolute upper-left Y") != std::string::npos) place.y = value;
   }
   return place;
 }

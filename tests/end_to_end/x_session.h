@@ -28,12 +28,21 @@ struct Rgb {
 
 class XSession {
  public:
-  // Starts Xvfb on a free display and points DISPLAY (and Qt's platform) of this process at it,
-  // so every program the test starts afterwards opens its windows there.
-  XSession();
+  // Starts Xvfb with a screen of width × height on a free display and points DISPLAY (and Qt's
+  // platform) of this process at it, so every program the test starts afterwards opens its
+  // windows there.
+  explicit XSession(int width = 1280, int height = 1024);
   ~XSession();
 
   const std::string& display() const { return display_; }
+
+  // Starts openbox, a real window manager: frames, focus and attention as on a desktop. False
+  // when it did not take over the screen in time.
+  bool start_window_manager();
+  // The window manager's frame round the window: left, right, top and bottom, in pixels.
+  std::vector<int> frame_extents(unsigned long window) const;
+  // The atoms of the window's _NET_WM_STATE, as xprop names them.
+  std::string window_state(unsigned long window) const;
 
   // A visible window of `pid` whose title matches the extended regular expression, within
   // `timeout`.
@@ -61,10 +70,11 @@ class XSession {
  private:
   // One search, without waiting.
   std::optional<WindowPlace> visible_window(pid_t pid, const std::string& title_regex) const;
-  bool start_server();  // false when Xvfb named no display
+  bool start_server(int width, int height);  // false when Xvfb named no display
 
   std::string display_;
   std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<ChildProcess> window_manager_;
 };
 
 Rgb pixel_at(const board::Picture& picture, int x, int y);

@@ -19,6 +19,8 @@ std::span<const std::uint8_t> default_config();
 std::span<const std::uint8_t> default_background();
 // The 42x42 RGBA stone of "白色" or "黑色"; an empty picture for any other text.
 const board::Picture& stone_picture(std::string_view colour);
+// The same stone four times as large, to be shown sharp at any scale up to that.
+const board::Picture& large_stone_picture(std::string_view colour);
 // Gives the stone set its two templates.
 void install_stone_templates(board::StoneSet& stones);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The client's reaction to its server connection: "ST", "DSXQ", "DSLK" and a broken connection.
 #include <client/client_state.h>
+#include <client/game_record.h>
 #include <client/seams.h>
 
 #include <string_view>
@@ -15,8 +16,8 @@ class Moves;
 
 class Dispatch {
  public:
-  Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, Dialogs& dialogs,
-           Controls& controls, ProgramExit& program);
+  Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, GameRecord& record,
+           Dialogs& dialogs, Controls& controls, ProgramExit& program);
 
   // One delivery of received bytes, already copied out of the connection by the caller: boxes
   // opened here let further deliveries be handled before this call returns.
@@ -25,10 +26,12 @@ class Dispatch {
 
  private:
   void handle_message(std::string_view message);
+  void start_game(std::string_view colour);
 
   ClientState& state_;
   Moves& moves_;
   board::StoneSet& stones_;
+  GameRecord& record_;
   Dialogs& dialogs_;
   Controls& controls_;
   ProgramExit& program_;

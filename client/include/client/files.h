@@ -11,7 +11,8 @@ namespace client {
 
 // Writes `bytes` to a new file at `path` only when nothing at all (file, directory, link) is
 // there. Failures are silent; a file that could not be written completely is removed again.
-void create_when_missing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// True when the file was written.
+bool create_when_missing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The first `cap` bytes of the regular file at `path` (links followed); empty for anything
 // else (missing, a directory, a FIFO, a device) or when it cannot be read. Never blocks on open.

@@ -2,6 +2,7 @@
 // Clicks on the board and both kinds of move: the local player's own (placed, sent, judged)
 // and the rival's relayed one (placed, nothing else).
 #include <client/client_state.h>
+#include <client/game_record.h>
 #include <client/seams.h>
 
 #include <cstdint>
@@ -15,8 +16,8 @@ namespace client {
 
 class Moves {
  public:
-  Moves(ClientState& state, board::StoneSet& stones, Connection& connection, Dialogs& dialogs,
-        Controls& controls);
+  Moves(ClientState& state, board::StoneSet& stones, GameRecord& record, Connection& connection,
+        Dialogs& dialogs, Controls& controls);
 
   // Left-button release on the board view, in drawing-area pixels.
   void board_click(std::int32_t x, std::int32_t y);
@@ -34,9 +35,11 @@ class Moves {
   // Asks whether to play again; Yes clears the board. The ready button is enabled either way.
   bool end_of_game(std::string_view question, std::string_view caption);
   void restore_ready_button();
+  void place(std::string_view colour, std::int32_t ix, std::int32_t iy);
 
   ClientState& state_;
   board::StoneSet& stones_;
+  GameRecord& record_;
   Connection& connection_;
   Dialogs& dialogs_;
   Controls& controls_;

@@ -1,5 +1,6 @@
 #pragma once
 // 按钮_准备: the nickname goes to the server with "NC" and the controls are locked.
+#include <client/game_record.h>
 #include <client/seams.h>
 
 #include <string>
@@ -17,12 +18,14 @@ std::string trim_spaces(std::string_view text);
 
 class ReadyFlow {
  public:
-  ReadyFlow(board::StoneSet& stones, Controls& controls, Connection& connection, Dialogs& dialogs);
+  ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& controls, Connection& connection,
+            Dialogs& dialogs);
 
   void press();
 
  private:
   board::StoneSet& stones_;
+  GameRecord& record_;
   Controls& controls_;
   Connection& connection_;
   Dialogs& dialogs_;

@@ -56,6 +56,9 @@ class Controls {
   virtual void set_status(std::string_view status) = 0;  // 标签_状态
   // The stones of a winning line, shown until the board is cleared.
   virtual void show_winning_five(const std::vector<BoardPoint>& centres) = 0;
+  // Something the player waits for happened (a rival found, a rival's move, the end of a
+  // game): a player looking at another window is called back.
+  virtual void call_player() = 0;
 };
 
 }  // namespace client

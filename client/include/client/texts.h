@@ -12,6 +12,7 @@ inline constexpr std::string_view nickname_label =
     "\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";                          // 我的昵称：
 inline constexpr std::string_view ready = "\xD7\xBC\xB1\xB8";            // 准备
 inline constexpr std::string_view readied = "\xD2\xD1\xD7\xBC\xB1\xB8";  // 已准备
+inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";    // 提示音
 
 inline constexpr std::string_view hint = "\xCC\xE1\xCA\xBE";                       // 提示
 inline constexpr std::string_view hint_white = "\xCC\xE1\xCA\xBE\x31";             // 提示1
@@ -112,5 +113,9 @@ inline constexpr std::string_view status_label =
 inline constexpr std::string_view ready_button =
     "\xB0\xB4\xC5\xA5\x5F\xD7\xBC\xB1\xB8";                             // 按钮_准备
 inline constexpr std::string_view connection = "\xBF\xCD\xBB\xA7\x31";  // 客户1
+inline constexpr std::string_view move_list =
+    "\xC1\xD0\xB1\xED\xBF\xF2\x5F\xD7\xC5\xB7\xA8";  // 列表框_着法
+inline constexpr std::string_view sound_switch =
+    "\xD1\xA1\xD4\xF1\xBF\xF2\x5F\xC9\xF9\xD2\xF4";  // 选择框_声音
 
 }  // namespace client::name

@@ -3,7 +3,9 @@
 #include <client/built_in.h>
 #include <client/layout.h>
 #include <client/qt/board_view.h>
+#include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
+#include <client/qt/player_call.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -11,10 +13,13 @@
 #include <protocol/qt_text.h>
 #include <protocol/tcp_client.h>
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -27,6 +32,17 @@ using protocol::to_gbk;
 namespace {
 
 QPixmap pixmap_of(const board::Picture& picture) { return QPixmap::fromImage(to_qimage(picture)); }
+
+// The stone drawn from its large picture at the size it is shown, so that it is sharp on
+// screens of any pixel ratio.
+QPixmap sharp_stone(std::string_view colour, int size, qreal ratio) {
+  const int pixels = qRound(size * ratio);
+  QPixmap pixmap = QPixmap::fromImage(
+      to_qimage(built_in::large_stone_picture(colour))
+          .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
 
 // Warm paper beside the wooden board; the message boxes have no owner and keep the stock look.
 constexpr char side_panel_style[] = R"(
@@ -45,18 +61,27 @@ QPushButton {
 QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6e0b4, stop:1 #e1b872); }
 QPushButton:pressed { background: #cfa257; }
 QPushButton:disabled { color: #8a7d68; background: #e6dccb; border: 1px solid #c2b398; }
+QListView {
+  background: #fffdf8; color: #2e2418; font-size: 14px;
+  border: 1px solid #b9a585; border-radius: 4px;
+}
+QCheckBox { color: #4a3b2a; font-size: 14px; }
 )";
 
 template <typename Widget>
-Widget* placed(Widget* widget, std::string_view name, const layout::Box& box) {
+Widget* named(Widget* widget, std::string_view name) {
   widget->setObjectName(from_gbk(name));
-  widget->setGeometry(box.x, box.y, box.width, box.height);
   return widget;
+}
+
+void place(QWidget* widget, const layout::Box& box) {
+  widget->setGeometry(box.x, box.y, box.width, box.height);
 }
 
 }  // namespace
 
-ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, QWidget* parent)
+ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& records,
+                           QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       program_(program),
@@ -65,13 +90,20 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, QWidget* pare
       nickname_label_(new QLabel(this)),
       nickname_box_(new QLineEdit(this)),
       status_(new QLabel(this)),
+      move_list_(new QListView(this)),
       ready_button_(new QPushButton(this)),
+      sound_switch_(new QCheckBox(this)),
+      player_call_(new PlayerCall(*this)),
       client1_(new protocol::TcpClient(this)),
       connection_(*client1_),
-      moves_(state_, board_view_->stones(), connection_, dialogs_, *this),
-      dispatch_(state_, moves_, board_view_->stones(), dialogs_, *this, program_),
-      ready_flow_(board_view_->stones(), *this, connection_, dialogs_) {
+      record_(records),
+      move_list_model_(new MoveListModel(record_, this)),
+      moves_(state_, board_view_->stones(), record_, connection_, dialogs_, *this),
+      dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this, program_),
+      ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_) {
   built_in::install_stone_templates(board_view_->stones());
+  for (const std::string_view colour : {protocol::gbk::white, protocol::gbk::black})
+    board_view_->set_stone_look(colour, to_qimage(built_in::large_stone_picture(colour)));
   build_controls();
   wire();
 }
@@ -81,7 +113,8 @@ ClientWindow::~ClientWindow() = default;
 void ClientWindow::build_controls() {
   setWindowTitle(from_gbk(std::string(text::game_title) + "  " + std::string(text::credit)));
   setWindowIcon(QIcon(pixmap_of(built_in::stone_picture(protocol::gbk::black))));
-  setFixedSize(layout::window_width, layout::window_height);
+  setMinimumSize(layout::min_window_width, layout::min_window_height);
+  resize(layout::window_width, layout::window_height);
   move(layout::window_x, layout::window_y);
   QPalette paper = palette();
   paper.setColor(QPalette::Window, QColor(0xf3, 0xec, 0xdf));
@@ -89,23 +122,64 @@ void ClientWindow::build_controls() {
   setAutoFillBackground(true);
   setStyleSheet(side_panel_style);
 
-  placed(board_view_, name::board_view, layout::board_view);
-  placed(own_stone_, name::own_stone, layout::own_stone);
-  placed(nickname_label_, name::nickname_label, layout::nickname_label);
-  nickname_label_->setText(from_gbk(text::nickname_label));
+  named(board_view_, name::board_view);
+  named(own_stone_, name::own_stone);
+  named(nickname_label_, name::nickname_label)->setText(from_gbk(text::nickname_label));
   nickname_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  placed(nickname_box_, name::nickname_box, layout::nickname_box);
+  named(nickname_box_, name::nickname_box);
   // Long phrases wrap.
-  placed(status_, name::status_label, layout::status_label);
-  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  named(status_, name::status_label)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setWordWrap(true);
-  placed(ready_button_, name::ready_button, layout::ready_button);
-  ready_button_->setText(from_gbk(text::ready));
+  named(move_list_, name::move_list)->setModel(move_list_model_);
+  move_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  move_list_->setSelectionMode(QAbstractItemView::NoSelection);
+  move_list_->setFocusPolicy(Qt::NoFocus);
+  named(ready_button_, name::ready_button)->setText(from_gbk(text::ready));
+  named(sound_switch_, name::sound_switch)->setText(from_gbk(text::sound));
+  sound_switch_->setChecked(player_call_->sound_on());
   client1_->setObjectName(from_gbk(name::connection));
+  place_controls();
+}
+
+void ClientWindow::place_controls() {
+  const layout::Controls boxes = layout::controls_for(width(), height());
+  place(board_view_, boxes.board_view);
+  place(own_stone_, boxes.own_stone);
+  place(nickname_label_, boxes.nickname_label);
+  place(nickname_box_, boxes.nickname_box);
+  place(status_, boxes.status_label);
+  place(move_list_, boxes.move_list);
+  place(ready_button_, boxes.ready_button);
+  place(sound_switch_, boxes.sound_switch);
+}
+
+void ClientWindow::fit_into(const QRect& available, const QSize& decoration) {
+  const layout::Frame frame =
+      layout::window_frame(available.x(), available.y(), available.width(), available.height(),
+                           decoration.width(), decoration.height());
+  resize(frame.width, frame.height);
+  move(frame.x, frame.y);
+}
+
+void ClientWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place_controls();
+}
+
+void ClientWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    player_call_->window_activated();
 }
 
 void ClientWindow::wire() {
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
+  connect(nickname_box_, &QLineEdit::returnPressed, ready_button_, &QPushButton::click);
+  connect(sound_switch_, &QCheckBox::toggled, this,
+          [this](bool on) { player_call_->set_sound_on(on); });
+  // The newest move stays in sight.
+  connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
+          &QListView::scrollToBottom);
   connect(board_view_, &BoardView::left_released, this,
           [this](int x, int y) { moves_.board_click(x, y); });
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
@@ -137,8 +211,11 @@ void ClientWindow::show_winning_five(const std::vector<BoardPoint>& centres) {
 }
 
 void ClientWindow::show_own_stone(std::string_view colour) {
-  own_stone_->setPixmap(pixmap_of(built_in::stone_picture(colour)));
+  own_stone_->setPixmap(
+      sharp_stone(colour, layout::own_stone.width, own_stone_->devicePixelRatioF()));
 }
+
+void ClientWindow::call_player() { player_call_->call(); }
 
 std::string ClientWindow::nickname_text() const { return to_gbk(nickname_box_->text()); }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The two 42x42 stone pictures: a lightly shaded disc with transparent corners.
+// The two 42x42 stone pictures: a lightly shaded disc with transparent corners; the same stones
+// `scale` times as large for sharp display on dense screens.
 #include "raster.h"
 
 namespace artwork {
@@ -16,6 +17,6 @@ StoneLook white_stone();
 StoneLook black_stone();
 
 // Antialiased by supersampling: alpha is the covered share of each pixel.
-Raster render_stone(const StoneLook& look);
+Raster render_stone(const StoneLook& look, int scale = 1);
 
 }  // namespace artwork

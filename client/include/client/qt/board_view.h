@@ -1,5 +1,8 @@
 #pragma once
 // 动画框1: a sunken frame whose drawing area shows the background layer with the stones above it.
+// Whatever its size on screen, the board keeps its own pixels: the drawing area is 796×796 board
+// pixels inside the edge, drawings, stones and clicks are in them, and the view scales them to
+// the area it has, drawn anew at the screen's resolution.
 #include <client/board_layer.h>
 
 #include <board/stone_set.h>
@@ -7,6 +10,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QImage>
+#include <QTransform>
 
 #include <map>
 #include <memory>
@@ -26,7 +30,11 @@ class BoardView : public QFrame, public BoardLayer {
   explicit BoardView(QWidget* parent = nullptr);
 
   board::StoneSet& stones() { return stones_; }
-  const QImage& layer() const { return layer_; }  // the drawing area's size
+  const QImage& layer() const { return layer_; }  // in board pixels
+  // Stones of this colour are shown with `picture`, of any resolution, instead of their own.
+  void set_stone_look(std::string_view colour, const QImage& picture);
+  // From board pixels to the widget's pixels.
+  QTransform board_to_widget() const;
 
   // Each rebuilds the layer from scratch, discarding every drawing on it.
   void set_back_color(const QColor& colour);
@@ -57,14 +65,33 @@ class BoardView : public QFrame, public BoardLayer {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // One drawing on the layer, kept so that the layer can be drawn again at any scale.
+  struct Drawing {
+    enum class Kind { line, rectangle, ellipse } kind;
+    QRect box;  // the corners or end points as given
+    std::int32_t pen_width;
+    QColor pen_color;
+    std::int32_t brush_style;
+    QColor brush_color;
+  };
+
   void rebuild_layer();
-  void paint_picture(QPainter& painter);
+  void add_drawing(const Drawing& drawing);
+  // The background and every drawing since, on a painter in board pixels.
+  void paint_layer(QPainter& painter) const;
+  void paint_picture(QPainter& painter) const;
+  static void paint_drawing(QPainter& painter, const Drawing& drawing);
+  void paint_coordinates(QPainter& painter) const;
   void paint_marks(QPainter& painter) const;
+  const QImage& screen_layer();
   void repaint_layer_area(const QRect& area);
   const QImage& image_of(const std::shared_ptr<const board::Picture>& picture);
 
   board::StoneSet stones_;
   QImage layer_;
+  std::vector<Drawing> drawings_;  // since the last rebuild
+  QImage screen_layer_;            // the layer at the view's size on screen; null when stale
+  std::map<std::string, QImage, std::less<>> stone_looks_;
   QImage picture_;  // null when there is none
   QColor back_color_;
   PicDrawMode pic_draw_mode_ = PicDrawMode::stretched;

@@ -1,8 +1,9 @@
 #pragma once
-// The client window: the board view, the own-stone picture, the nickname box and the ready
-// button, wired to the game logic and to 客户1.
+// The client window: the board view, the own-stone picture, the nickname box, the status line,
+// the move list, the ready button and the sound switch, wired to the game logic and to 客户1.
 #include <client/client_state.h>
 #include <client/dispatch.h>
+#include <client/game_record.h>
 #include <client/moves.h>
 #include <client/qt/qt_seams.h>
 #include <client/ready_flow.h>
@@ -13,8 +14,10 @@
 
 #include <filesystem>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 
 namespace protocol {
@@ -24,19 +27,28 @@ class TcpClient;
 namespace client {
 
 class BoardView;
+class MoveListModel;
+class PlayerCall;
 
 class ClientWindow : public QWidget, public Controls {
   Q_OBJECT
 
  public:
-  ClientWindow(Dialogs& dialogs, ProgramExit& program, QWidget* parent = nullptr);
+  // Finished games go to `records`.
+  ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& records,
+               QWidget* parent = nullptr);
   ~ClientWindow() override;
+
+  // Today's size and place where the screen's free area has room for them, otherwise smaller
+  // and in sight; `decoration` is what the window manager's frame is expected to take.
+  void fit_into(const QRect& available, const QSize& decoration);
 
   // The start-up sequence with the files in `run_dir`; true when connected.
   bool start(const std::filesystem::path& run_dir);
 
   BoardView& board_view() { return *board_view_; }
   const ClientState& state() const { return state_; }
+  GameRecord& record() { return record_; }
 
   void set_ready_button(std::string_view caption, bool enabled) override;
   void show_own_stone(std::string_view colour) override;
@@ -47,9 +59,15 @@ class ClientWindow : public QWidget, public Controls {
   void set_caption(std::string_view caption) override;
   void set_status(std::string_view status) override;
   void show_winning_five(const std::vector<BoardPoint>& centres) override;
+  void call_player() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void build_controls();
+  void place_controls();
   void wire();
   void take_delivery();
 
@@ -60,10 +78,15 @@ class ClientWindow : public QWidget, public Controls {
   QLabel* nickname_label_;
   QLineEdit* nickname_box_;
   QLabel* status_;
+  QListView* move_list_;
   QPushButton* ready_button_;
+  QCheckBox* sound_switch_;
+  PlayerCall* player_call_;
   protocol::TcpClient* client1_;
   TcpConnection connection_;
   ClientState state_;
+  GameRecord record_;
+  MoveListModel* move_list_model_;
   Moves moves_;
   Dispatch dispatch_;
   ReadyFlow ready_flow_;

@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins for the client's seams: boxes answered by the test, a connection that records what
-// is sent, controls without widgets, an exit that only notes its code, and a layer that records
-// every drawing call.
+// is sent, controls without widgets, an exit that only notes its code, a store that keeps the
+// finished games' texts, and a layer that records every drawing call.
 #include <client/board_layer.h>
+#include <client/game_record.h>
 #include <client/seams.h>
 
 #include <cstdint>
@@ -61,6 +62,7 @@ class FakeControls : public client::Controls {
   void show_winning_five(const std::vector<client::BoardPoint>& centres) override {
     five = centres;
   }
+  void call_player() override { ++calls; }
 
   std::string ready_caption = "\xD7\xBC\xB1\xB8";  // 准备
   bool ready_enabled = true;
@@ -71,6 +73,14 @@ class FakeControls : public client::Controls {
   std::string window_caption;
   std::string status;
   std::vector<client::BoardPoint> five;
+  int calls = 0;  // of call_player
+};
+
+// Keeps the finished games' texts.
+class FakeRecordStore : public client::RecordStore {
+ public:
+  void keep(std::string_view sgf, const client::LocalTime&) override { kept.emplace_back(sgf); }
+  std::vector<std::string> kept;
 };
 
 // Every call as one line of text, e.g. "line 50 50 750 50" or "picture 123" (its byte count).
