@@ -1,4 +1,4 @@
-#include <server/server_window.h>
+#include <server/qt/server_window.h>
 
 #include <protocol/qt_text.h>
 

@@ -1,7 +1,7 @@
-#include <server/server_window.h>
+#include <server/qt/server_window.h>
 
-#include <server/connection_table_model.h>
-#include <server/report_list_view.h>
+#include <server/qt/connection_table_model.h>
+#include <server/qt/report_list_view.h>
 
 #include <protocol/qt_text.h>
 #include <protocol/tcp_server.h>

@@ -1,4 +1,4 @@
-#include <server/connection_table_model.h>
+#include <server/qt/connection_table_model.h>
 
 #include <protocol/qt_text.h>
 
