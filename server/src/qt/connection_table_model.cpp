@@ -1,8 +1,11 @@
 #include <server/qt/connection_table_model.h>
 
+#include <server/server_texts.h>
+
 #include <protocol/qt_text.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace server {
@@ -11,12 +14,7 @@ using protocol::from_gbk;
 
 namespace {
 
-constexpr std::string_view column_titles[column_count] = {
-    "\xBF\xCD\xBB\xA7IP",  // 客户IP
-    "\xD7\xB4\xCC\xAC",    // 状态
-    "\xEA\xC7\xB3\xC6",    // 昵称
-    "\xB6\xD4\xCA\xD6IP",  // 对手IP
-};
+static_assert(std::size(texts::column_titles) == column_count);
 
 // Most cells (addresses, "OK", empty rival columns) are ASCII, which GBK leaves as it is: they
 // skip the converter, which every repaint would otherwise open once per cell.
@@ -61,7 +59,7 @@ QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientati
                                           int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= column_count) return {};
-  return from_gbk(column_titles[section]);
+  return from_gbk(texts::column_titles[section]);
 }
 
 // The update compares the connections themselves, so the rows' places need no following here.
