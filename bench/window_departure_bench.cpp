@@ -6,7 +6,7 @@
 // child process, which connects them all and then closes them when told.
 //
 //   window_departure_bench [PLAYERS]      PLAYERS defaults to 10000
-#include <server/server_window.h>
+#include <server/qt/server_window.h>
 
 #include <posix/unique_fd.h>
 

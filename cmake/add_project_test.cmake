@@ -22,7 +22,9 @@ function(add_project_test name)
   if(ARG_SERIAL)
     list(APPEND lock RUN_SERIAL TRUE)
   endif()
+  # Parameterized cases carry names of their own; the printed parameter would only repeat them.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" ${lock})
 endfunction()

@@ -2,13 +2,26 @@
 # Sourced, not run.
 
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The tests' build; scripts/play builds the programs alone into build-play/.
 build_dir="$project_root/build"
+build_options=()  # more cmake options for the first configure of build_dir
+build_targets=()  # what to build; everything when empty
 
-required_packages=(
-  g++ clang libclang-rt-14-dev cmake make pkg-config
-  qt6-base-dev qt6-multimedia-dev libpng-dev zlib1g-dev libgtest-dev
-  qt6-translations-l10n
-  libx11-dev xvfb xdotool x11-utils imagemagick fonts-wqy-microhei openbox
+# What playing needs: the compiler and build tools, the programs' libraries (Qt Multimedia and
+# Xlib for the call-back), Qt's own translations (the message boxes' 是 and 否) and a font with
+# Chinese characters.
+play_packages=(
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-multimedia-dev libx11-dev libpng-dev zlib1g-dev
+  qt6-translations-l10n fonts-wqy-microhei
+)
+
+# What testing adds: GoogleTest, clang for the fuzzers, a private X server with the tools that
+# drive, inspect and photograph real windows, a window manager for the call-back, and iproute2
+# for the network namespaces of the tests on a real network path.
+test_packages=(
+  libgtest-dev clang libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick openbox
   iproute2
 )
 
@@ -25,9 +38,10 @@ as_root() {
   fi
 }
 
+# install_missing_packages PACKAGE...: installs those of the packages that are missing.
 install_missing_packages() {
   local missing=() pkg
-  for pkg in "${required_packages[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -42,8 +56,9 @@ install_missing_packages() {
   fi
 }
 
-# build_project [--quiet]: configures build/ once, then builds what changed. With --quiet the
-# compiler's output is kept in build/build.log and shown only when the build fails.
+# build_project [--quiet]: configures build_dir once, then builds what changed of build_targets.
+# With --quiet the compiler's output is kept in build_dir/build.log and shown only when the build
+# fails.
 build_project() {
   if [ "${1:-}" != --quiet ]; then
     configure_and_build
@@ -61,7 +76,7 @@ build_project() {
 
 configure_and_build() {
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    cmake -S "$project_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$project_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${build_options[@]}"
   fi
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  cmake --build "$build_dir" --parallel "$(nproc)" ${build_targets[@]+--target "${build_targets[@]}"}
 }

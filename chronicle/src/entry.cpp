@@ -1,5 +1,6 @@
 #include <chronicle/entry.h>
 
+#include <chronicle/date_units.h>
 #include <chronicle/log_category.h>
 
 #include <string>
@@ -7,13 +8,7 @@
 namespace chronicle {
 namespace {
 
-// The date and time units in GBK.
-constexpr std::string_view year = "\xC4\xEA";    // 年
-constexpr std::string_view month = "\xD4\xC2";   // 月
-constexpr std::string_view day = "\xC8\xD5";     // 日
-constexpr std::string_view hour = "\xCA\xB1";    // 时
-constexpr std::string_view minute = "\xB7\xD6";  // 分
-constexpr std::string_view second = "\xC3\xEB";  // 秒
+using namespace units;
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view separator_line =

@@ -39,7 +39,7 @@ posix::UniqueFd open_directory(const std::filesystem::path& path) {
   return posix::UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Resolving /proc/self/exe for every entry cost the server a fifth of its time. The handle is
+// Resolving /proc/self/exe for every entry cost a path walk on every relayed move. The handle is
 // the one thing the library keeps between calls: it holds no file open, no buffer and nothing
 // of any entry, so every call still opens, appends and closes Log.txt. Through the handle the
 // entries stay beside the executable even when its directory is renamed while the host runs.
@@ -55,7 +55,7 @@ bool append_entry(int directory, std::string_view entry) {
   // O_NONBLOCK keeps a FIFO with a reader from waiting when it is full, and O_NOCTTY keeps a
   // terminal from becoming the host's. What an administrator links the name to on purpose (a
   // FIFO being read, /dev/null) takes the entries. Checking the file's type on every entry cost
-  // two system calls per relayed move: 10.3 in all, where a bare relay of this protocol needs 8.1.
+  // two more system calls per relayed move (bench/results/75aac1f.md has the count with them).
   const posix::UniqueFd file(
       ::openat(directory, log_name,
                O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));

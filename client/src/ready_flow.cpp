@@ -9,13 +9,11 @@ namespace client {
 
 namespace {
 
-constexpr std::string_view ideographic_space = "\xA1\xA1";  // 　
-
 // Length of the space character at `pos`, or 0 when another character starts there.
 std::size_t space_at(std::string_view text, std::size_t pos) {
   const std::size_t length = protocol::gbk_char_length(text, pos);
   const std::string_view character = text.substr(pos, length);
-  return character == " " || character == ideographic_space ? length : 0;
+  return character == " " || character == text::ideographic_space ? length : 0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <server/chronicle_log.h>
 
+#include <server/server_texts.h>
+
 #include <posix/run_directory.h>
 
 #include <dlfcn.h>
@@ -12,10 +14,9 @@ std::vector<std::string> ChronicleLog::default_candidates() {
 }
 
 std::string ChronicleLog::missing_message() {
-  // 找不到日志库 libChronicle.so 或其中的函数 Chronicle，程序将退出。
-  return "\xD5\xD2\xB2\xBB\xB5\xBD\xC8\xD5\xD6\xBE\xBF\xE2 " + std::string(chronicle_library) +
-         " \xBB\xF2\xC6\xE4\xD6\xD0\xB5\xC4\xBA\xAF\xCA\xFD " + std::string(chronicle_function) +
-         "\xA3\xAC\xB3\xCC\xD0\xF2\xBD\xAB\xCD\xCB\xB3\xF6\xA1\xA3";
+  std::string message(texts::missing_library);
+  message.append(chronicle_library).append(texts::missing_function).append(chronicle_function);
+  return message.append(texts::program_ends);
 }
 
 ChronicleLog::ChronicleLog(std::vector<std::string> candidates, MissingHandler on_missing)

@@ -1,6 +1,6 @@
 // match_server: pairs ready players, relays their moves and tells them when a rival leaves.
 #include <server/chronicle_log.h>
-#include <server/server_window.h>
+#include <server/qt/server_window.h>
 
 #include <protocol/tcp_server.h>
 

@@ -1,4 +1,4 @@
-#include <server/connection_table_model.h>
+#include <server/qt/connection_table_model.h>
 
 #include <protocol/gbk_codec.h>
 
@@ -167,8 +167,8 @@ TEST_F(ConnectionTableModelTest, BeforeTheUpdateEachKnownRowShowsItsOwnPlayer) {
   one_turn();
   let_a_frame_pass();
   for (int i = 0; i < 70; ++i) table.remove_row(table.find_row("crowd:" + std::to_string(i)));
-  EXPECT_EQ(shown(model, 4, Column::client_ip), "")
-      << "too many gone to tell: empty, never a neighbour";
+  EXPECT_EQ(shown(model, 4, Column::client_ip), "late:1") << "more gone than the views are told of";
+  EXPECT_EQ(shown(model, 5, Column::client_ip), "") << "empty, never a neighbour";
   one_turn();
   expect_current(model, table);
 }

@@ -1,6 +1,6 @@
 // 超级列表框1's view on its own, over a plain item model, on the offscreen platform: it must look
 // as the tree view it replaced looked, keep the screen right while rows go, and select as before.
-#include <server/report_list_view.h>
+#include <server/qt/report_list_view.h>
 
 #include <test_support/event_loop.h>
 #include <test_support/paint_recorder.h>

@@ -94,6 +94,8 @@ struct Pairing {
   std::string rival_of_a, rival_of_b;
 };
 
+void PrintTo(const Pairing& pairing, std::ostream* out) { *out << pairing.name; }
+
 class ServerPairing : public ServerRules, public ::testing::WithParamInterface<Pairing> {};
 
 // The first ready client plays white and the second black, whatever the order they connected in;

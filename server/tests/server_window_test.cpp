@@ -1,7 +1,7 @@
 // The window in-process on the offscreen platform, with a real 服务器1 on a free loopback port.
-#include <server/connection_table_model.h>
-#include <server/report_list_view.h>
-#include <server/server_window.h>
+#include <server/qt/connection_table_model.h>
+#include <server/qt/report_list_view.h>
+#include <server/qt/server_window.h>
 
 #include <protocol/gbk_codec.h>
 

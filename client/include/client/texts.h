@@ -69,6 +69,14 @@ inline constexpr std::string_view enter_nickname =
     "\xAA"
     "\xB5\xC0\xB0\xDC\xB8\xF8\xC1\xCB\xCB\xAD\xA3\xBF";
 
+// The message boxes' buttons.
+inline constexpr std::string_view ok = "\xC8\xB7\xB6\xA8";  // 确定
+inline constexpr std::string_view yes = "\xCA\xC7";         // 是
+inline constexpr std::string_view no = "\xB7\xF1";          // 否
+
+// A nickname of blanks alone is no nickname; GBK's own blank counts too.
+inline constexpr std::string_view ideographic_space = "\xA1\xA1";  // 　
+
 inline constexpr std::string_view config_file = "SConfig.ini";
 inline constexpr std::string_view background_file =
     "\xB1\xB3\xBE\xB0\x32\x2E\x70\x6E\x67";  // 背景2.png

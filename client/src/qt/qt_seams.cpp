@@ -1,4 +1,5 @@
 #include <client/qt/qt_seams.h>
+#include <client/texts.h>
 
 #include <protocol/qt_text.h>
 #include <protocol/tcp_client.h>
@@ -13,27 +14,19 @@ namespace client {
 
 using protocol::from_gbk;
 
-namespace {
-
-constexpr std::string_view ok_text = "\xC8\xB7\xB6\xA8";  // 确定
-constexpr std::string_view yes_text = "\xCA\xC7";         // 是
-constexpr std::string_view no_text = "\xB7\xF1";          // 否
-
-}  // namespace
-
 void QtDialogs::inform(std::string_view text, std::string_view caption, BoxIcon icon) {
   // With an owner, Qt opens the box centred over it.
   QMessageBox box(icon == BoxIcon::exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                   from_gbk(caption), from_gbk(text), QMessageBox::Ok, owner_);
-  box.button(QMessageBox::Ok)->setText(from_gbk(ok_text));
+  box.button(QMessageBox::Ok)->setText(from_gbk(client::text::ok));
   box.exec();
 }
 
 bool QtDialogs::ask_yes_no(std::string_view text, std::string_view caption) {
   QMessageBox box(QMessageBox::Question, from_gbk(caption), from_gbk(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
-  box.button(QMessageBox::Yes)->setText(from_gbk(yes_text));
-  box.button(QMessageBox::No)->setText(from_gbk(no_text));
+  box.button(QMessageBox::Yes)->setText(from_gbk(text::yes));
+  box.button(QMessageBox::No)->setText(from_gbk(text::no));
   // Closing the box any other way counts as No.
   return box.exec() == QMessageBox::Yes;
 }

@@ -49,6 +49,8 @@ struct CutCase {
   std::vector<std::string> messages;
 };
 
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
 class CutDelivery : public testing::TestWithParam<CutCase> {};
 
 TEST_P(CutDelivery, CutsOnlyBetweenCompleteMessages) {
@@ -125,6 +127,8 @@ struct HostileCase {
   std::size_t messages;  // expected count; 0 for one per unit
 };
 
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 class HostileDelivery : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDelivery, IsCutIntoPiecesThatRejoinToIt) {
@@ -159,6 +163,8 @@ struct RelayCase {
   std::string x, y;
   std::string relayed;
 };
+
+void PrintTo(const RelayCase& c, std::ostream* out) { *out << c.name; }
 
 class RelayedMove : public testing::TestWithParam<RelayCase> {};
 

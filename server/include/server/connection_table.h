@@ -63,6 +63,8 @@ class ConnectionTable {
   void set_rival(int row, int rival_row);
   // The row of a connection that is still open, or no_row.
   int find_connection(ConnectionNumber connection) const;
+  // The connections of all rows, in row order, which is ascending.
+  const std::vector<ConnectionNumber>& connections() const { return numbers_; }
   // The open connections whose last pairing was with `connection`, in row order.
   std::vector<ConnectionNumber> paired_with(ConnectionNumber connection) const;
 

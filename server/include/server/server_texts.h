@@ -17,4 +17,27 @@ inline constexpr std::string_view versus = "   VS   ";
 inline constexpr std::string_view cut_note_before = "\xA1\xAD\xA1\xAD\xA3\xA8\xC8\xAB\xB3\xA4 ";
 inline constexpr std::string_view cut_note_after = " \xD7\xD6\xBD\xDA\xA3\xA9";
 
+// The message of a missing log library: missing_library + the library's file + missing_function
+// + the function's name + program_ends.
+inline constexpr std::string_view missing_library =
+    "\xD5\xD2\xB2\xBB\xB5\xBD\xC8\xD5\xD6\xBE\xBF\xE2 ";  // "找不到日志库 "
+inline constexpr std::string_view missing_function =
+    " \xBB\xF2\xC6\xE4\xD6\xD0\xB5\xC4\xBA\xAF\xCA\xFD ";  // " 或其中的函数 "
+inline constexpr std::string_view program_ends =
+    "\xA3\xAC\xB3\xCC\xD0\xF2\xBD\xAB\xCD\xCB\xB3\xF6\xA1\xA3";        // ，程序将退出。
+inline constexpr std::string_view error_caption = "\xB4\xED\xCE\xF3";  // 错误
+
+// The window.
+inline constexpr std::string_view window_title =
+    "\xCE\xE5\xD7\xD3\xC6\xE5 \xB7\xFE\xCE\xF1\xC6\xF7";  // 五子棋 服务器
+inline constexpr std::string_view port_caption = "\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA";  // 端口号：
+inline constexpr std::string_view change_caption = "\xD0\xDE\xB8\xC4";                // 修改
+// The connection table's column titles.
+inline constexpr std::string_view column_titles[] = {
+    "\xBF\xCD\xBB\xA7IP",  // 客户IP
+    "\xD7\xB4\xCC\xAC",    // 状态
+    "\xEA\xC7\xB3\xC6",    // 昵称
+    "\xB6\xD4\xCA\xD6IP",  // 对手IP
+};
+
 }  // namespace server::texts

@@ -16,8 +16,8 @@ namespace protocol {
 // How much one connection may have read: a steady rate with a burst allowance. A connection
 // over its budget is simply not read for a while; TCP holds its sender back and nothing is lost.
 // The defaults are far above an honest player (a few dozen bytes a move) and above the busiest
-// connection of the load benchmark (about 40 KB/s), and bound what one peer can make the window
-// thread, the relay and the log do.
+// connection of the load benchmark, and bound what one peer can make the window thread, the
+// relay and the log do.
 struct ReadBudget {
   std::size_t bytes_per_second = 64 * 1024;
   std::size_t burst = 256 * 1024;

@@ -4,7 +4,8 @@
 // arrivals or departures cost the views one update. The update comes on the next turn of the
 // event loop, or, while bursts keep coming, a frame after the previous one, so the views never
 // lag the table by more than about a frame. Until then they see the rows of the last update, each
-// with its own player's texts; a row gone since shows empty.
+// with its own player's texts; a row gone since shows empty. The model keeps the connection
+// numbers of the rows the views know and, at each update, merges them with the table's.
 #include <server/connection_table.h>
 
 #include <QAbstractTableModel>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <limits>
 #include <vector>
 
 namespace server {
@@ -46,21 +48,21 @@ class ConnectionTableModel : public QAbstractTableModel, private ConnectionTable
 
   void mark_stale();
   void catch_up();
-  int shown_row(int row) const;
-  int table_row(int shown) const;
+  std::vector<int> rows_gone() const;
+  void tell_changed_texts();
 
   ConnectionTable& table_;
-  int shown_rows_ = 0;  // the rows the views were last told of
+  // The connections of the rows the views were last told of, ascending as the table's rows are.
+  std::vector<ConnectionNumber> known_;
   QTimer catch_up_timer_;
   QElapsedTimer since_catch_up_;  // invalid before the first update
-  // Rows the views know that have gone since the last update, by their place in the views,
-  // ascending; too many in one update and the views start afresh instead.
+  // More rows gone than this in one update and the views start afresh instead of being told
+  // of each.
   static constexpr std::size_t removals_per_update = 64;
-  std::vector<int> removed_;
-  bool views_start_afresh_ = false;
-  // Rows whose texts changed since the last update, an empty range when first > last.
-  int first_changed_ = 0;
-  int last_changed_ = -1;
+  // The connections whose rows' texts changed since the last update, an empty range when
+  // first > last.
+  ConnectionNumber first_changed_ = std::numeric_limits<ConnectionNumber>::max();
+  ConnectionNumber last_changed_ = no_connection;
 };
 
 }  // namespace server

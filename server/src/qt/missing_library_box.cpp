@@ -1,4 +1,5 @@
-#include <server/server_window.h>
+#include <server/qt/server_window.h>
+#include <server/server_texts.h>
 
 #include <protocol/qt_text.h>
 
@@ -12,8 +13,7 @@
 namespace server {
 
 void show_missing_library_box(std::string_view gbk_message) {
-  constexpr std::string_view caption = "\xB4\xED\xCE\xF3";  // 错误
-  QMessageBox box(QMessageBox::Warning, protocol::from_gbk(caption),
+  QMessageBox box(QMessageBox::Warning, protocol::from_gbk(texts::error_caption),
                   protocol::from_gbk(gbk_message), QMessageBox::Ok);
   box.exec();
   QCoreApplication::exit(EXIT_FAILURE);

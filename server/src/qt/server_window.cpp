@@ -1,7 +1,8 @@
-#include <server/server_window.h>
+#include <server/qt/server_window.h>
 
-#include <server/connection_table_model.h>
-#include <server/report_list_view.h>
+#include <server/qt/connection_table_model.h>
+#include <server/qt/report_list_view.h>
+#include <server/server_texts.h>
 
 #include <protocol/qt_text.h>
 #include <protocol/tcp_server.h>
@@ -16,15 +17,9 @@ namespace server {
 using protocol::from_gbk;
 using protocol::to_gbk;
 
-namespace {
-
-// The window's fixed texts, in GBK.
-constexpr std::string_view window_title =
-    "\xCE\xE5\xD7\xD3\xC6\xE5 \xB7\xFE\xCE\xF1\xC6\xF7";  // 五子棋 服务器
-constexpr std::string_view port_caption = "\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA";  // 端口号：
-constexpr std::string_view change_caption = "\xD0\xDE\xB8\xC4";                // 修改
-
-}  // namespace
+using texts::change_caption;
+using texts::port_caption;
+using texts::window_title;
 
 ServerWindow::ServerWindow(LogSink& log, std::int32_t port, QWidget* parent)
     : QWidget(parent), logic_(table_, *this, log, *this) {

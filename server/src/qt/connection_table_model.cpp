@@ -1,8 +1,11 @@
-#include <server/connection_table_model.h>
+#include <server/qt/connection_table_model.h>
+
+#include <server/server_texts.h>
 
 #include <protocol/qt_text.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace server {
@@ -11,12 +14,7 @@ using protocol::from_gbk;
 
 namespace {
 
-constexpr std::string_view column_titles[column_count] = {
-    "\xBF\xCD\xBB\xA7IP",  // 客户IP
-    "\xD7\xB4\xCC\xAC",    // 状态
-    "\xEA\xC7\xB3\xC6",    // 昵称
-    "\xB6\xD4\xCA\xD6IP",  // 对手IP
-};
+static_assert(std::size(texts::column_titles) == column_count);
 
 // Most cells (addresses, "OK", empty rival columns) are ASCII, which GBK leaves as it is: they
 // skip the converter, which every repaint would otherwise open once per cell.
@@ -30,7 +28,7 @@ QString shown_text(std::string_view gbk) {
 }  // namespace
 
 ConnectionTableModel::ConnectionTableModel(ConnectionTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), shown_rows_(table.row_count()) {
+    : QAbstractTableModel(parent), table_(table), known_(table.connections()) {
   catch_up_timer_.setSingleShot(true);
   catch_up_timer_.setTimerType(Qt::PreciseTimer);
   connect(&catch_up_timer_, &QTimer::timeout, this, &ConnectionTableModel::catch_up);
@@ -40,7 +38,7 @@ ConnectionTableModel::ConnectionTableModel(ConnectionTable& table, QObject* pare
 ConnectionTableModel::~ConnectionTableModel() { table_.set_observer(nullptr); }
 
 int ConnectionTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : shown_rows_;
+  return parent.isValid() ? 0 : static_cast<int>(known_.size());
 }
 
 int ConnectionTableModel::columnCount(const QModelIndex& parent) const {
@@ -52,7 +50,7 @@ int ConnectionTableModel::columnCount(const QModelIndex& parent) const {
 // otherwise keep a neighbour's texts that it painted in between.
 QVariant ConnectionTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  const int row = table_row(index.row());
+  const int row = table_.find_connection(known_[static_cast<std::size_t>(index.row())]);
   if (row == ConnectionTable::no_row) return QString();  // gone since the last update
   return shown_text(table_.cell(row, static_cast<Column>(index.column())));
 }
@@ -61,62 +59,19 @@ QVariant ConnectionTableModel::headerData(int section, Qt::Orientation orientati
                                           int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= column_count) return {};
-  return from_gbk(column_titles[section]);
+  return from_gbk(texts::column_titles[section]);
 }
 
-// Rows are only appended at the end, so an insertion moves no row the views know.
+// The update compares the connections themselves, so the rows' places need no following here.
 void ConnectionTableModel::before_insert(int) {}
 void ConnectionTableModel::after_insert() { mark_stale(); }
-
-// Rows the views know are told gone one by one, so that a selection stays on its player; past
-// `removals_per_update` in one update the views start afresh instead.
-void ConnectionTableModel::before_remove(int row) {
-  if (row <= last_changed_) {  // the changed rows below move up by one
-    if (row < first_changed_) --first_changed_;
-    --last_changed_;
-  }
-  if (views_start_afresh_) return;
-  const int known_left = shown_rows_ - static_cast<int>(removed_.size());
-  if (row >= known_left) return;  // arrived in this burst: the views never saw it
-  if (removed_.size() == removals_per_update) {
-    views_start_afresh_ = true;
-    removed_.clear();
-    return;
-  }
-  const int gone = shown_row(row);
-  removed_.insert(std::upper_bound(removed_.begin(), removed_.end(), gone), gone);
-}
-
+void ConnectionTableModel::before_remove(int) {}
 void ConnectionTableModel::after_remove() { mark_stale(); }
 
-// Where a row of the table now stands among the rows the views know.
-int ConnectionTableModel::shown_row(int row) const {
-  for (const int gone : removed_) {
-    if (gone > row) break;
-    ++row;
-  }
-  return row;
-}
-
-// The inverse of shown_row: where a row the views know stands in the table now.
-int ConnectionTableModel::table_row(int shown) const {
-  if (views_start_afresh_) return ConnectionTable::no_row;  // too many gone to tell
-  int gone_before = 0;
-  for (const int gone : removed_) {
-    if (gone == shown) return ConnectionTable::no_row;
-    if (gone > shown) break;
-    ++gone_before;
-  }
-  return shown - gone_before;
-}
-
 void ConnectionTableModel::cell_changed(int row, int) {
-  if (first_changed_ > last_changed_) {
-    first_changed_ = last_changed_ = row;
-  } else {
-    first_changed_ = std::min(first_changed_, row);
-    last_changed_ = std::max(last_changed_, row);
-  }
+  const ConnectionNumber changed = table_.connection(row);
+  first_changed_ = std::min(first_changed_, changed);
+  last_changed_ = std::max(last_changed_, changed);
   mark_stale();
 }
 
@@ -128,36 +83,57 @@ void ConnectionTableModel::mark_stale() {
   catch_up_timer_.start(std::max(std::chrono::milliseconds::zero(), frame - since_last));
 }
 
+// The places, ascending, of the rows the views know whose connections the table no longer has.
+// Both lists ascend and the table only adds connections newer than any the views know.
+std::vector<int> ConnectionTableModel::rows_gone() const {
+  const std::vector<ConnectionNumber>& now = table_.connections();
+  std::vector<int> gone;
+  auto still = now.begin();
+  for (std::size_t place = 0; place < known_.size(); ++place) {
+    if (still != now.end() && *still == known_[place]) {
+      ++still;
+    } else {
+      gone.push_back(static_cast<int>(place));
+    }
+  }
+  return gone;
+}
+
+// Rows the views know are told gone one by one, last first so that the others keep their places
+// and a selection stays on its player; past `removals_per_update` the views start afresh.
 void ConnectionTableModel::catch_up() {
-  const int rows = table_.row_count();
-  if (views_start_afresh_) {
+  const std::vector<int> gone = rows_gone();
+  if (gone.size() > removals_per_update) {
     beginResetModel();
-    shown_rows_ = rows;
-    views_start_afresh_ = false;
+    known_ = table_.connections();
     endResetModel();
   } else {
-    // Last first, so that the rows still to go keep their places.
-    for (auto gone = removed_.rbegin(); gone != removed_.rend(); ++gone) {
-      beginRemoveRows({}, *gone, *gone);
-      --shown_rows_;
+    for (auto place = gone.rbegin(); place != gone.rend(); ++place) {
+      beginRemoveRows({}, *place, *place);
+      known_.erase(known_.begin() + *place);
       endRemoveRows();
     }
-    const int last_known = std::min(last_changed_, shown_rows_ - 1);
-    if (first_changed_ <= last_known) {
-      emit dataChanged(index(std::max(first_changed_, 0), 0), index(last_known, column_count - 1),
-                       {Qt::DisplayRole});
-    }
-    if (rows > shown_rows_) {
-      beginInsertRows({}, shown_rows_, rows - 1);
-      shown_rows_ = rows;
+    tell_changed_texts();
+    const std::vector<ConnectionNumber>& now = table_.connections();
+    if (now.size() > known_.size()) {  // arrivals, all after the rows the views know
+      beginInsertRows({}, static_cast<int>(known_.size()), static_cast<int>(now.size()) - 1);
+      known_ = now;
       endInsertRows();
     }
   }
-  removed_.clear();
-  first_changed_ = 0;
-  last_changed_ = -1;
+  first_changed_ = std::numeric_limits<ConnectionNumber>::max();
+  last_changed_ = no_connection;
   since_catch_up_.start();
   emit caught_up();
+}
+
+void ConnectionTableModel::tell_changed_texts() {
+  const auto first = std::lower_bound(known_.begin(), known_.end(), first_changed_);
+  const auto last = std::upper_bound(first, known_.end(), last_changed_);
+  if (first == last) return;
+  emit dataChanged(index(static_cast<int>(first - known_.begin()), 0),
+                   index(static_cast<int>(last - known_.begin()) - 1, column_count - 1),
+                   {Qt::DisplayRole});
 }
 
 }  // namespace server

@@ -1,6 +1,6 @@
-#include <server/report_list_view.h>
+#include <server/qt/report_list_view.h>
 
-#include <server/cell_text_delegate.h>
+#include <server/qt/cell_text_delegate.h>
 
 #include <QHeaderView>
 #include <QPaintEvent>

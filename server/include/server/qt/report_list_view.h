@@ -4,7 +4,8 @@
 // without branches would, but a row that comes or goes costs what it changes on screen: nothing
 // when the row is out of sight, moving the rows below it up when it is in sight. A tree view lays
 // out every row and repaints every visible cell after any change of the rows, which with
-// thousands of players was most of the cost of one leaving.
+// thousands of players was most of the cost of one leaving (README and bench/results/views-*.md
+// compare them).
 #include <QAbstractItemView>
 
 class QHeaderView;

@@ -1,4 +1,4 @@
-#include <server/cell_text_delegate.h>
+#include <server/qt/cell_text_delegate.h>
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,0 +1,115 @@
+// Every fixed Chinese text of the programs beside its GBK bytes, written here as it reads: a
+// reader of the definitions checks the bytes against this table, and the table against GBK.
+#include <chronicle/date_units.h>
+#include <client/texts.h>
+#include <protocol/gbk_codec.h>
+#include <protocol/gbk_literals.h>
+#include <server/server_texts.h>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+struct FixedText {
+  const char* name;
+  std::string_view gbk;
+  std::string_view utf8;
+};
+
+const FixedText fixed_texts[] = {
+    // The protocol's.
+    {"protocol white", protocol::gbk::white, "白色"},
+    {"protocol black", protocol::gbk::black, "黑色"},
+    {"protocol yes", protocol::gbk::yes, "真"},
+    {"protocol no", protocol::gbk::no, "假"},
+    {"protocol draw", protocol::gbk::draw, "平局"},
+    {"protocol rival_left", protocol::gbk::rival_left, "对手已离开"},
+    // The server's.
+    {"server received", server::texts::received, "收到的数据："},
+    {"server position", server::texts::position, " 位置："},
+    {"server port_changed", server::texts::port_changed, "改变端口："},
+    {"server online_count", server::texts::online_count, "当前在线人数："},
+    {"server persons", server::texts::persons, " 人"},
+    {"server versus", server::texts::versus, "   VS   "},
+    {"server cut_note_before", server::texts::cut_note_before, "……（全长 "},
+    {"server cut_note_after", server::texts::cut_note_after, " 字节）"},
+    {"server missing_library", server::texts::missing_library, "找不到日志库 "},
+    {"server missing_function", server::texts::missing_function, " 或其中的函数 "},
+    {"server program_ends", server::texts::program_ends, "，程序将退出。"},
+    {"server error_caption", server::texts::error_caption, "错误"},
+    {"server window_title", server::texts::window_title, "五子棋 服务器"},
+    {"server port_caption", server::texts::port_caption, "端口号："},
+    {"server change_caption", server::texts::change_caption, "修改"},
+    {"server column 0", server::texts::column_titles[0], "客户IP"},
+    {"server column 1", server::texts::column_titles[1], "状态"},
+    {"server column 2", server::texts::column_titles[2], "昵称"},
+    {"server column 3", server::texts::column_titles[3], "对手IP"},
+    // The client's.
+    {"client game_title", client::text::game_title, "五子棋"},
+    {"client nickname_suffix", client::text::nickname_suffix, "  我的昵称："},
+    {"client nickname_label", client::text::nickname_label, "我的昵称："},
+    {"client ready", client::text::ready, "准备"},
+    {"client readied", client::text::readied, "已准备"},
+    {"client hint", client::text::hint, "提示"},
+    {"client hint_white", client::text::hint_white, "提示1"},
+    {"client hint_black", client::text::hint_black, "提示2"},
+    {"client move_hint", client::text::move_hint, "下棋提示"},
+    {"client won_caption", client::text::won_caption, "赢了"},
+    {"client draw_caption", client::text::draw_caption, "平局"},
+    {"client fled_caption", client::text::fled_caption, "对手逃跑"},
+    {"client broken_caption", client::text::broken_caption, "连接已断开"},
+    {"client no_rival_yet", client::text::no_rival_yet, "还没有找到对手，不能下棋"},
+    {"client point_taken", client::text::point_taken, "当前位置已经有棋子了，不能再下！请换个位置"},
+    {"client wait_for_rival", client::text::wait_for_rival,
+     "对手还没有下棋哦，等对手下完棋后再下棋"},
+    {"client lost_caption", client::text::lost_caption, "输了"},
+    {"client regret", client::text::regret, "很遗憾，"},
+    {"client congratulations", client::text::congratulations, "恭喜"},
+    {"client won_play_again", client::text::won_play_again, "赢了！是否重新再玩一局？"},
+    {"client draw_play_again", client::text::draw_play_again, "平局是否重新再玩一局？"},
+    {"client rival_fled", client::text::rival_fled, "您的对手已经逃跑，本局结束！"},
+    {"client connection_broken", client::text::connection_broken,
+     "与服务器断开连接，请检查网络配置文件信息是否正确再重启程序！"},
+    {"client connect_failed", client::text::connect_failed, "连接服务器失败，请重试"},
+    {"client enter_nickname", client::text::enter_nickname, "请先输入昵称，好让对手知道败给了谁？"},
+    {"client ok", client::text::ok, "确定"},
+    {"client yes", client::text::yes, "是"},
+    {"client no", client::text::no, "否"},
+    {"client ideographic_space", client::text::ideographic_space, "　"},
+    {"client background_file", client::text::background_file, "背景2.png"},
+    {"status connecting", client::status::connecting, "正在连接服务器……"},
+    {"status idle", client::status::idle, "请输入昵称，然后按准备"},
+    {"status waiting", client::status::waiting, "已准备，等待对手……"},
+    {"status you_play", client::status::you_play, "你执"},
+    {"status your_move", client::status::your_move, "：轮到你下"},
+    {"status rival_move", client::status::rival_move, "：等对手下"},
+    {"status won", client::status::won, "你赢了！"},
+    {"status lost", client::status::lost, "对手赢了"},
+    {"status draw", client::status::draw, "平局"},
+    {"status rival_left", client::status::rival_left, "对手已离开"},
+    {"name board_view", client::name::board_view, "动画框1"},
+    {"name own_stone", client::name::own_stone, "图片框1"},
+    {"name nickname_label", client::name::nickname_label, "标签_我的昵称"},
+    {"name nickname_box", client::name::nickname_box, "编辑框_我的昵称"},
+    {"name status_label", client::name::status_label, "标签_状态"},
+    {"name ready_button", client::name::ready_button, "按钮_准备"},
+    {"name connection", client::name::connection, "客户1"},
+    // The log library's.
+    {"log year", chronicle::units::year, "年"},
+    {"log month", chronicle::units::month, "月"},
+    {"log day", chronicle::units::day, "日"},
+    {"log hour", chronicle::units::hour, "时"},
+    {"log minute", chronicle::units::minute, "分"},
+    {"log second", chronicle::units::second, "秒"},
+};
+
+TEST(FixedTexts, AreTheirChineseTextsInGbk) {
+  for (const FixedText& text : fixed_texts) {
+    EXPECT_EQ(protocol::gbk_to_utf8(text.gbk), text.utf8) << text.name;
+    EXPECT_EQ(protocol::utf8_to_gbk(text.utf8), text.gbk) << text.name;
+  }
+}
+
+}  // namespace
