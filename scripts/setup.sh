@@ -9,6 +9,13 @@ required_packages=(
   qt6-base-dev libpng-dev zlib1g-dev libgtest-dev
   qt6-translations-l10n
   libx11-dev xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
+  dpkg-dev
+  file
+  desktop-file-utils
+  appstream
+  systemd
+  haproxy
+  iproute2
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a

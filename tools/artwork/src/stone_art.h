@@ -1,5 +1,6 @@
 #pragma once
-// The two 42x42 stone pictures: a lightly shaded disc with transparent corners.
+// The two 42x42 stone pictures: a lightly shaded disc with transparent corners. The black one is
+// also the window's and the menu's icon, drawn at each icon size.
 #include "raster.h"
 
 namespace artwork {
@@ -15,7 +16,9 @@ struct StoneLook {
 StoneLook white_stone();
 StoneLook black_stone();
 
+inline constexpr int stone_size = 42;
+
 // Antialiased by supersampling: alpha is the covered share of each pixel.
-Raster render_stone(const StoneLook& look);
+Raster render_stone(const StoneLook& look, int size = stone_size);
 
 }  // namespace artwork
