@@ -54,10 +54,20 @@ RawSocket& RawSocket::operator=(RawSocket&& other) noexcept {
 }
 
 bool RawSocket::connect(std::uint16_t port, std::chrono::milliseconds timeout) {
+  return connect(loopback(port), timeout);
+}
+
+bool RawSocket::connect(const std::string& ipv4, std::uint16_t port,
+                        std::chrono::milliseconds timeout) {
+  sockaddr_in address = loopback(port);
+  if (::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1) return false;
+  return connect(address, timeout);
+}
+
+bool RawSocket::connect(const sockaddr_in& address, std::chrono::milliseconds timeout) {
   close();
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
-  const sockaddr_in address = loopback(port);
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   int error = errno;
   if (error == EINPROGRESS && wait_for(fd_, POLLOUT, Clock::now() + timeout)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct sockaddr_in;
+
 namespace test_support {
 
 using namespace std::chrono_literals;
@@ -21,6 +23,8 @@ class RawSocket {
 
   // Connects to 127.0.0.1:port; false when refused or not done within the timeout.
   bool connect(std::uint16_t port, std::chrono::milliseconds timeout = 2s);
+  // The same to a dotted IPv4 address, for peers in other network namespaces.
+  bool connect(const std::string& ipv4, std::uint16_t port, std::chrono::milliseconds timeout = 2s);
   bool is_open() const { return fd_ >= 0; }
   std::uint16_t local_port() const;
 
@@ -39,6 +43,8 @@ class RawSocket {
   void reset();
 
  private:
+  bool connect(const sockaddr_in& address, std::chrono::milliseconds timeout);
+
   int fd_ = -1;
 };
 
