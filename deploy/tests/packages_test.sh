@@ -41,12 +41,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Names only: what the packages leave behind, not what other programs change in files.
-watched=(/usr /etc /var/log /var/lib/systemd /var/lib/dpkg/info)
-snapshot() { find "${watched[@]}" -xdev 2>/dev/null | sort; }
+# Names only: what the packages leave behind, not what other programs change in files. Of
+# /var/log only what is ours, since a running system's journals come and go.
+snapshot() {
+  { find /usr /etc /var/lib/dpkg/info -xdev; find /var/log -name '*five-in-a-row*'; } 2>/dev/null | sort
+}
 snapshot >"$work/before"
 
 # ---- build and install -----------------------------------------------------------------------
+cmake --build "$build" --target board_client match_server Chronicle >/dev/null || fail "build failed"
 (cd "$build" && cpack -G DEB -B "$work/dist" >/dev/null 2>&1) || fail "cpack failed"
 debs=("$work"/dist/*.deb)
 [ ${#debs[@]} -eq 2 ] || fail "expected two packages, got: ${debs[*]}"
@@ -77,6 +80,14 @@ desktop-file-validate /usr/share/applications/org.fiar.FiveInARow.desktop || fai
 appstreamcli validate --no-net /usr/share/metainfo/org.fiar.FiveInARow.metainfo.xml >/dev/null ||
   fail "AppStream data: $(appstreamcli validate --no-net /usr/share/metainfo/*.xml)"
 systemd-analyze verify $unit || fail "systemd-analyze verify $unit"
+
+# Where systemd runs, the package has started the service: it must be up. It is stopped then,
+# so that the run below is the only writer of the log.
+if [ -d /run/systemd/system ]; then
+  for _ in $(seq 50); do systemctl -q is-active five-in-a-row-server && break; sleep 0.1; done
+  systemctl -q is-active five-in-a-row-server || fail "the service did not start: $(systemctl status five-in-a-row-server)"
+  systemctl stop five-in-a-row-server
+fi
 
 # ---- the server as its unit starts it ----------------------------------------------------------
 unit_value() { sed -n "s/^$1=//p" $unit; }
@@ -133,6 +144,14 @@ cmp -s "$config/SConfig.ini" /etc/xdg/five-in-a-row/SConfig.ini ||
 kill "$game_pid" "$server_pid"
 wait "$game_pid" "$server_pid" 2>/dev/null || true
 game_pid="" server_pid=""
+
+# An operator who starts the server by hand without a display needs to know nothing either.
+setpriv --reuid=$server_uid --regid=$server_uid --clear-groups env -i PATH=/usr/bin:/bin match_server \
+  >"$work/by-hand.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do ss -Hltn 'sport = :19730' | grep -q . && break; sleep 0.1; done
+ss -Hltn 'sport = :19730' | grep -q . || fail "match_server without a display: $(cat "$work/by-hand.out")"
+kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
 
 # ---- remove without a trace -------------------------------------------------------------------
 dpkg --purge five-in-a-row five-in-a-row-server >/dev/null || fail "dpkg --purge failed"
