@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace client {
 
 namespace {
@@ -14,12 +16,20 @@ namespace {
 // A default configuration is three short lines; anything far larger is not one.
 constexpr std::size_t max_default_config_bytes = 64 * 1024;
 
+// Programs below /usr were installed there, by a package or `cmake --install`: their folder is
+// the system's, also for root, who could write to it.
+bool installed(const std::filesystem::path& run_dir) {
+  const std::filesystem::path system = "/usr";
+  const auto [differs, _] = std::mismatch(system.begin(), system.end(), run_dir.begin(), run_dir.end());
+  return differs == system.end();
+}
+
 }  // namespace
 
 FilePlaces FilePlaces::for_program_in(const std::filesystem::path& run_dir) {
   FilePlaces places;
   places.run_dir = run_dir;
-  places.run_dir_writable = ::access(run_dir.c_str(), W_OK) == 0;
+  places.run_dir_writable = !installed(run_dir) && ::access(run_dir.c_str(), W_OK) == 0;
   if (const std::filesystem::path home = posix::xdg::config_home(); !home.empty())
     places.user_dir = home / user_folder;
   for (const std::filesystem::path& dir : posix::xdg::config_dirs())

@@ -167,6 +167,24 @@ TEST_F(InstalledStartup, WithoutAHomeTheFilesStayBesideTheProgramAsBefore) {
   EXPECT_EQ(read_file(run_dir_ / "SConfig.ini"), default_config);
 }
 
+TEST(FilePlaces, AProgramBelowUsrIsInstalledAndKeepsItsFilesInThePlayersFolder) {
+  struct Case {
+    fs::path run_dir;
+    bool writable;
+  };
+  const Case cases[] = {
+      {"/usr/bin", false},
+      {"/usr/local/games", false},
+      {fs::temp_directory_path(), true},
+      {"/usrx", false},  // not below /usr, but not there to be written either
+  };
+  for (const Case& c : cases) {
+    const FilePlaces places = FilePlaces::for_program_in(c.run_dir);
+    EXPECT_EQ(places.run_dir_writable, c.writable) << c.run_dir;
+    EXPECT_EQ(places.user_dir.filename(), "five-in-a-row");
+  }
+}
+
 TEST_F(Startup, ADirectoryInPlaceOfTheFilesIsLeftAloneAndReadsAsEmpty) {
   fs::create_directory(run_dir_ / "SConfig.ini");
   fs::create_directory(background_path(run_dir_));

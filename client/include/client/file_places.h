@@ -21,7 +21,9 @@ struct FilePlaces {
   // The system's folders of default settings, most important first (what a package installs).
   std::vector<std::filesystem::path> default_dirs;
 
-  // From the process's environment and the program's directory as it is now.
+  // From the process's environment and the program's directory as it is now. A directory
+  // below /usr counts as unwritable: the program was installed there, and root would otherwise
+  // leave files among the system's.
   static FilePlaces for_program_in(const std::filesystem::path& run_dir);
 };
 
