@@ -20,7 +20,8 @@ constexpr std::size_t max_default_config_bytes = 64 * 1024;
 // the system's, also for root, who could write to it.
 bool installed(const std::filesystem::path& run_dir) {
   const std::filesystem::path system = "/usr";
-  const auto [differs, _] = std::mismatch(system.begin(), system.end(), run_dir.begin(), run_dir.end());
+  const auto [differs, _] =
+      std::mismatch(system.begin(), system.end(), run_dir.begin(), run_dir.end());
   return differs == system.end();
 }
 

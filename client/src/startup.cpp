@@ -29,9 +29,7 @@ constexpr std::array<Box, 5> marks{{{397, 397, 403, 403},
 
 }  // namespace
 
-std::filesystem::path config_path(const std::filesystem::path& dir) {
-  return dir / config_name();
-}
+std::filesystem::path config_path(const std::filesystem::path& dir) { return dir / config_name(); }
 
 std::filesystem::path background_path(const std::filesystem::path& dir) {
   return dir / background_name();

@@ -106,8 +106,8 @@ class InstalledStartup : public Startup {
 
   test_support::TempDir home_{"client-home"};
   test_support::TempDir system_{"client-system"};
-  FilePlaces places_{run_dir_, false, home_ / "config/five-in-a-row",
-                     {system_ / "missing", system_ / "defaults"}};
+  FilePlaces places_{
+      run_dir_, false, home_ / "config/five-in-a-row", {system_ / "missing", system_ / "defaults"}};
 };
 
 TEST_F(InstalledStartup, MissingFilesAreKeptInThePlayersFolderFromTheSystemsDefaults) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,8 @@ class LinkedNamespace {
   }
   // Players connected to the server in this namespace.
   int established() const {
-    return std::stoi(run_command(in_namespace("ss -Htn state established '( sport = :" +
-                                              std::to_string(port) + " )' | wc -l")));
+    return std::stoi(run_command(in_namespace(
+        "ss -Htn state established '( sport = :" + std::to_string(port) + " )' | wc -l")));
   }
 
  private:
@@ -176,7 +177,8 @@ class BehindHaproxy : public ::testing::Test {
     for (Player* black : blacks) {
       EXPECT_TRUE(black->await("DSXQ:"));
       const std::size_t at = black->received.find("DSXQ:");
-      const int from = at == std::string::npos ? -1 : std::stoi(black->received.substr(at + 5)) - 100;
+      const int from =
+          at == std::string::npos ? -1 : std::stoi(black->received.substr(at + 5)) - 100;
       if (from < 0 || from >= int(whites.size()) || rival_of.count(whites[from])) {
         ADD_FAILURE() << "a move reached the wrong player: " << black->received;
         continue;
@@ -252,6 +254,33 @@ TEST_F(BehindHaproxy, FillsOneServerBeforeTheNextAndPairsEveryReadyPlayer) {
   }
 }
 
+// Keepalive probes on both of the proxy's sides find players and servers that vanished without
+// closing; the servers see the proxy's address for every player.
+TEST_F(BehindHaproxy, KeepsBothSidesAliveAndTheServerSeesTheProxy) {
+  Player white, black;
+  ASSERT_TRUE(white.join("127.0.0.1", 1) && black.join("127.0.0.1", 2));
+  ASSERT_TRUE(white.await("ST:") && black.await("ST:"));
+
+  const auto sockets = [](const std::string& filter) {
+    std::vector<std::string> lines;
+    std::istringstream all(run_command("ss -Htno state established '( " + filter + " )'"));
+    for (std::string line; std::getline(all, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> player_side = sockets("sport = :" + std::to_string(port));
+  const std::vector<std::string> server_side = sockets("dst " + spaces_[0]->address());
+  EXPECT_EQ(player_side.size(), 2u);
+  EXPECT_EQ(server_side.size(), 2u);
+  for (const std::string& line : player_side)
+    EXPECT_NE(line.find("keepalive"), std::string::npos) << line;
+  for (const std::string& line : server_side)
+    EXPECT_NE(line.find("keepalive"), std::string::npos) << line;
+
+  const std::string log = test_support::read_file(temp_ / spaces_[0]->name() / "Log.txt");
+  EXPECT_NE(log.find("10.231.1.1:"), std::string::npos) << "the server did not see the proxy";
+  EXPECT_EQ(log.find("127.0.0.1"), std::string::npos);
+}
+
 // A figure, not a bound: how long a move takes from one player to the other through the proxy
 // and straight to the same server, in alternating rounds.
 TEST_F(BehindHaproxy, WhatTheProxyAddsToAMovesWayIsPrinted) {
@@ -279,9 +308,9 @@ TEST_F(BehindHaproxy, WhatTheProxyAddsToAMovesWayIsPrinted) {
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_TRUE(mover.socket.send_all(text));
         ASSERT_EQ(rival.socket.read_exactly(text.size() + 2, 2s), "DS" + text);
-        path.micros.push_back(std::chrono::duration<double, std::micro>(
-                                  std::chrono::steady_clock::now() - sent)
-                                  .count());
+        path.micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent)
+                .count());
       }
     }
   }

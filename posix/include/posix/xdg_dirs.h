@@ -83,8 +83,8 @@ inline bool make_private_directories(const std::filesystem::path& dir) {
   if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   if (dir.empty() || dir == dir.parent_path()) return false;
   if (!make_private_directories(dir.parent_path())) return false;
-  return ::mkdir(dir.c_str(), 0700) == 0 || (errno == EEXIST && ::stat(dir.c_str(), &info) == 0 &&
-                                             S_ISDIR(info.st_mode));
+  return ::mkdir(dir.c_str(), 0700) == 0 ||
+         (errno == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
 }  // namespace posix::xdg

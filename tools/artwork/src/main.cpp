@@ -17,7 +17,8 @@ constexpr const char* icon_name = "org.fiar.FiveInARow.png";
 bool write_icons(const std::string& dir) {
   bool ok = true;
   for (const int size : icon_sizes) {
-    const std::string folder = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    const std::string folder =
+        dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     ok = artwork::write_png(artwork::render_stone(artwork::black_stone(), size),
