@@ -17,11 +17,18 @@ play_packages=(
 )
 
 # What testing adds: GoogleTest, clang for the fuzzers, a private X server with the tools that
-# drive, inspect and photograph real windows, a window manager for the call-back, and iproute2
-# for the network namespaces of the tests on a real network path.
+# drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
+# the network namespaces of the tests on a real network path, and what building, validating and
+# installing the packages and the proxy's test need.
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick openbox
+  dpkg-dev
+  file
+  desktop-file-utils
+  appstream
+  systemd
+  haproxy
   iproute2
 )
 

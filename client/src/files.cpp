@@ -13,14 +13,6 @@ namespace client {
 
 namespace {
 
-// True only when the path surely names nothing; an unanswerable question counts as "something",
-// so that an existing file is never overwritten.
-bool nothing_at(const std::filesystem::path& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0) return false;
-  return errno == ENOENT;
-}
-
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -61,6 +53,12 @@ std::span<const std::uint8_t> as_bytes(const std::string& bytes) {
 }
 
 }  // namespace
+
+bool nothing_at(const std::filesystem::path& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  return errno == ENOENT;
+}
 
 bool create_when_missing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (!nothing_at(path)) return false;

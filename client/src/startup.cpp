@@ -1,4 +1,5 @@
 #include <client/built_in.h>
+#include <client/file_places.h>
 #include <client/files.h>
 #include <client/profile.h>
 #include <client/startup.h>
@@ -28,13 +29,17 @@ constexpr std::array<Box, 5> marks{{{397, 397, 403, 403},
 
 }  // namespace
 
-std::filesystem::path config_path(const std::filesystem::path& run_dir) {
-  return run_dir / std::string(text::config_file);
+std::filesystem::path config_path(const std::filesystem::path& dir) { return dir / config_name(); }
+
+std::filesystem::path background_path(const std::filesystem::path& dir) {
+  return dir / background_name();
 }
 
-std::filesystem::path background_path(const std::filesystem::path& run_dir) {
+std::filesystem::path config_name() { return std::string(text::config_file); }
+
+std::filesystem::path background_name() {
   // File names on this system are UTF-8.
-  return run_dir / protocol::gbk_to_utf8(text::background_file);
+  return protocol::gbk_to_utf8(text::background_file);
 }
 
 void draw_board_markings(BoardLayer& board) {
@@ -52,15 +57,21 @@ void draw_board_markings(BoardLayer& board) {
 }
 
 bool run_startup(const std::filesystem::path& run_dir, const StartupSeams& seams) {
-  const std::filesystem::path config = config_path(run_dir);
-  create_when_missing(config, built_in::default_config());
+  return run_startup(FilePlaces::for_program_in(run_dir), seams);
+}
+
+bool run_startup(const FilePlaces& places, const StartupSeams& seams) {
+  const std::filesystem::path config = place_of(places, config_name());
+  const std::string default_config = default_config_for(places, config);
+  create_when_missing(config, {reinterpret_cast<const std::uint8_t*>(default_config.data()),
+                               default_config.size()});
   const std::string address = read_profile_string(config, text::config_section, text::address_key);
   const std::int32_t port =
       protocol::text_to_int(read_profile_string(config, text::config_section, text::port_key));
 
   seams.controls.focus_nickname();
 
-  const std::filesystem::path background = background_path(run_dir);
+  const std::filesystem::path background = place_of(places, background_name());
   create_when_missing(background, built_in::default_background());
   // The picture comes first: setting it rebuilds the layer and would wipe earlier drawings.
   seams.board.set_background_picture(

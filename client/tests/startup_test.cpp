@@ -1,5 +1,6 @@
 #include <board/picture.h>
 #include <client/built_in.h>
+#include <client/file_places.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -92,6 +93,95 @@ TEST_F(Startup, AnExistingConfigurationIsReadButNeverRewritten) {
     ASSERT_EQ(connection.connects.size(), 1u);
     EXPECT_EQ(connection.connects[0].first, c.address);
     EXPECT_EQ(connection.connects[0].second, c.port);
+  }
+}
+
+// An installed client cannot write beside itself (root can, so the tests say so instead of
+// asking the file system).
+class InstalledStartup : public Startup {
+ protected:
+  bool start_installed() {
+    return run_startup(places_, StartupSeams{layer, controls, connection, dialogs, program});
+  }
+
+  test_support::TempDir home_{"client-home"};
+  test_support::TempDir system_{"client-system"};
+  FilePlaces places_{
+      run_dir_, false, home_ / "config/five-in-a-row", {system_ / "missing", system_ / "defaults"}};
+};
+
+TEST_F(InstalledStartup, MissingFilesAreKeptInThePlayersFolderFromTheSystemsDefaults) {
+  struct Case {
+    std::string system_default;  // empty: none installed
+    std::string config;
+    std::pair<std::string, std::int32_t> server;
+  };
+  const std::string packaged = "[SCG]\r\nIP=127.0.0.1\r\nDK=19730\r\n";
+  const Case cases[] = {
+      {packaged, packaged, {"127.0.0.1", 19730}},
+      {"", default_config, {"127.0.0.1", 24093}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    fs::remove_all(home_.path() / "config");
+    fs::remove_all(system_ / "defaults");
+    connection.connects.clear();
+    if (!c.system_default.empty()) {
+      fs::create_directories(system_ / "defaults");
+      write_file(system_ / "defaults/SConfig.ini", c.system_default);
+    }
+
+    EXPECT_TRUE(start_installed());
+
+    EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), c.config);
+    const std::span<const std::uint8_t> picture = built_in::default_background();
+    EXPECT_EQ(read_file(background_path(places_.user_dir)),
+              std::string(picture.begin(), picture.end()));
+    EXPECT_EQ(fs::status(places_.user_dir).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(connection.connects, (std::vector<std::pair<std::string, std::int32_t>>{c.server}));
+    EXPECT_TRUE(fs::is_empty(run_dir_));
+  }
+}
+
+TEST_F(InstalledStartup, FilesBesideTheProgramAreUsedAndThePlayersOwnNeverRewritten) {
+  write_file(run_dir_ / "SConfig.ini", "[SCG]\nIP=beside\nDK=1\n");
+  fs::create_directories(places_.user_dir);
+  write_file(background_path(places_.user_dir), "the player's picture");
+  write_file(places_.user_dir / "SConfig.ini", "[SCG]\nIP=mine\n");
+
+  start_installed();
+
+  EXPECT_EQ(connection.connects,
+            (std::vector<std::pair<std::string, std::int32_t>>{{"beside", 1}}));
+  EXPECT_EQ(layer.picture, "the player's picture");
+  EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), "[SCG]\nIP=mine\n");
+  EXPECT_FALSE(fs::exists(background_path(run_dir_)));
+}
+
+TEST_F(InstalledStartup, WithoutAHomeTheFilesStayBesideTheProgramAsBefore) {
+  places_.user_dir.clear();
+
+  start_installed();
+
+  // Root could write them; an ordinary player would find them missing and fail to connect.
+  EXPECT_EQ(read_file(run_dir_ / "SConfig.ini"), default_config);
+}
+
+TEST(FilePlaces, AProgramBelowUsrIsInstalledAndKeepsItsFilesInThePlayersFolder) {
+  struct Case {
+    fs::path run_dir;
+    bool writable;
+  };
+  const Case cases[] = {
+      {"/usr/bin", false},
+      {"/usr/local/games", false},
+      {fs::temp_directory_path(), true},
+      {"/usrx", false},  // not below /usr, but not there to be written either
+  };
+  for (const Case& c : cases) {
+    const FilePlaces places = FilePlaces::for_program_in(c.run_dir);
+    EXPECT_EQ(places.run_dir_writable, c.writable) << c.run_dir;
+    EXPECT_EQ(places.user_dir.filename(), "five-in-a-row");
   }
 }
 

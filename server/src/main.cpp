@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Each player holds a descriptor, and the usual soft limit of 1,024 would turn players away
@@ -20,10 +22,19 @@ void allow_as_many_players_as_the_system_does() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// Without a display (a service, a session over ssh) the window is drawn off screen, so the
+// server runs anyway; an explicit platform choice is left as it is.
+void draw_off_screen_without_a_display() {
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"))
+    return;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   allow_as_many_players_as_the_system_does();
+  draw_off_screen_without_a_display();
   QApplication app(argc, argv);
   server::ChronicleLog log(server::ChronicleLog::default_candidates(),
                            server::report_missing_library);

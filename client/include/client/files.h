@@ -9,6 +9,10 @@
 
 namespace client {
 
+// True only when the path surely names nothing (no file, directory or link); an unanswerable
+// question counts as "something", so that an existing file is never overwritten.
+bool nothing_at(const std::filesystem::path& path);
+
 // Writes `bytes` to a new file at `path` only when nothing at all (file, directory, link) is
 // there. Failures are silent; a file that could not be written completely is removed again.
 // True when the file was written.

@@ -17,12 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in ipv4(std::string_view dotted, std::uint16_t port) {
-  sockaddr_in address{};
+// False when `dotted` is no dotted IPv4 address.
+bool ipv4(std::string_view dotted, std::uint16_t port, sockaddr_in& address) {
+  address = {};
   address.sin_family = AF_INET;
-  ::inet_pton(AF_INET, std::string(dotted).c_str(), &address.sin_addr);
   address.sin_port = htons(port);
-  return address;
+  return ::inet_pton(AF_INET, std::string(dotted).c_str(), &address.sin_addr) == 1;
 }
 
 int remaining_ms(Clock::time_point deadline) {
@@ -61,9 +61,10 @@ bool RawSocket::connect(std::uint16_t port, std::chrono::milliseconds timeout) {
 bool RawSocket::connect(std::string_view address_text, std::uint16_t port,
                         std::chrono::milliseconds timeout) {
   close();
+  sockaddr_in address{};
+  if (!ipv4(address_text, port, address)) return false;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
-  const sockaddr_in address = ipv4(address_text, port);
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   int error = errno;
   if (error == EINPROGRESS && wait_for(fd_, POLLOUT, Clock::now() + timeout)) {
@@ -146,9 +147,10 @@ void RawSocket::reset() {
 RawListener::RawListener(std::uint16_t port, std::string_view address_text) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
-  sockaddr_in address = ipv4(address_text, port);
+  sockaddr_in address{};
   socklen_t length = sizeof address;
-  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+  if (!ipv4(address_text, port, address) ||
+      ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd_, 16) != 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(fd_);

@@ -6,11 +6,11 @@
 namespace artwork {
 namespace {
 
-constexpr int size = 42;
 constexpr int samples = 8;  // per axis and pixel
-// Centred on the middle of pixel 21, where the intersection lies; pixel 41's corner stays clear.
-constexpr double centre = 21.5;
-constexpr double radius = 19.75;
+// On the 42-pixel stone: centred on the middle of pixel 21, where the intersection lies; pixel
+// 41's corner stays clear. Other sizes scale the same disc.
+constexpr double centre_at_42 = 21.5;
+constexpr double radius_at_42 = 19.75;
 // The stone is a flattened lens, not a ball: height of the surface relative to its radius.
 constexpr double flatness = 0.55;
 
@@ -43,16 +43,19 @@ void shade(const StoneLook& look, double u, double v, double out[3]) {
 StoneLook white_stone() { return {{0.94, 0.94, 0.95}, 0.70, 0.36, 0.22, 16.0}; }
 StoneLook black_stone() { return {{0.13, 0.13, 0.14}, 0.55, 0.65, 0.30, 24.0}; }
 
-Raster render_stone(const StoneLook& look, int scale) {
-  Raster out(size * scale, size * scale, 4);
-  for (int y = 0; y < size * scale; ++y) {
-    for (int x = 0; x < size * scale; ++x) {
+Raster render_stone(const StoneLook& look, int size) {
+  const double scale = size / double(stone_size);
+  const double centre = centre_at_42 * scale;
+  const double radius = radius_at_42 * scale;
+  Raster out(size, size, 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
       double sum[3] = {0, 0, 0};
       int covered = 0;
       for (int sy = 0; sy < samples; ++sy) {
         for (int sx = 0; sx < samples; ++sx) {
-          const double u = ((x + (sx + 0.5) / samples) / scale - centre) / radius;
-          const double v = ((y + (sy + 0.5) / samples) / scale - centre) / radius;
+          const double u = (x + (sx + 0.5) / samples - centre) / radius;
+          const double v = (y + (sy + 0.5) / samples - centre) / radius;
           if (u * u + v * v > 1.0) continue;
           double rgb[3];
           shade(look, u, v, rgb);

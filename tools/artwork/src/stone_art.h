@@ -1,6 +1,7 @@
 #pragma once
-// The two 42x42 stone pictures: a lightly shaded disc with transparent corners; the same stones
-// `scale` times as large for sharp display on dense screens.
+// The two 42x42 stone pictures: a lightly shaded disc with transparent corners, drawn at any size:
+// four times as large for sharp display on dense screens, and the black one at each icon size, as
+// the window's and the menu's icon.
 #include "raster.h"
 
 namespace artwork {
@@ -16,7 +17,9 @@ struct StoneLook {
 StoneLook white_stone();
 StoneLook black_stone();
 
+inline constexpr int stone_size = 42;
+
 // Antialiased by supersampling: alpha is the covered share of each pixel.
-Raster render_stone(const StoneLook& look, int scale = 1);
+Raster render_stone(const StoneLook& look, int size = stone_size);
 
 }  // namespace artwork

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Builds the two Debian packages from the build tree, installs them with dpkg, checks their
+# files and validators, starts the installed server the way its unit does (an unprivileged user,
+# no display, the unit's environment and limits) and the installed game as an ordinary player
+# with an empty home on a private X server, sees the server count the player, then purges both
+# packages and finds the file system as it was.
+#
+#   packages_test.sh <build dir> <screenshot file>
+# Runs in a network namespace of its own, so the server's fixed port is free. Exit 77: skipped.
+set -euo pipefail
+
+build=$1 screenshot=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+if [ -z "${FIAR_PACKAGES_TEST_INSIDE:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || skip "installing packages needs root"
+  for tool in cpack dpkg desktop-file-validate appstreamcli systemd-analyze Xvfb xdotool \
+              import setpriv prlimit unshare ss; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh lists it)"
+  done
+  unshare -n true 2>/dev/null || skip "no network namespace can be made here"
+  if dpkg-query -W five-in-a-row five-in-a-row-server >/dev/null 2>&1; then
+    skip "the packages are installed on this machine already; the test would remove them"
+  fi
+  exec env FIAR_PACKAGES_TEST_INSIDE=1 unshare -n "$0" "$@"
+fi
+
+ip link set lo up
+work=$(mktemp -d /tmp/fiar-packages-XXXXXX)
+chmod 755 "$work"
+server_uid=61184 player_uid=61185  # like the user systemd's DynamicUser= makes up
+server_pid="" game_pid="" x_pid=""
+log=/var/log/five-in-a-row/Log.txt
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+cleanup() {
+  for pid in $game_pid $server_pid $x_pid; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  dpkg --purge five-in-a-row five-in-a-row-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Names only: what the packages leave behind, not what other programs change in files. Of
+# /var/log only what is ours, since a running system's journals come and go.
+snapshot() {
+  { find /usr /etc /var/lib/dpkg/info -xdev; find /var/log -name '*five-in-a-row*'; } 2>/dev/null | sort
+}
+snapshot >"$work/before"
+
+# ---- build and install -----------------------------------------------------------------------
+cmake --build "$build" --target board_client match_server Chronicle >/dev/null || fail "build failed"
+(cd "$build" && cpack -G DEB -B "$work/dist" >/dev/null 2>&1) || fail "cpack failed"
+debs=("$work"/dist/*.deb)
+[ ${#debs[@]} -eq 2 ] || fail "expected two packages, got: ${debs[*]}"
+for deb in "${debs[@]}"; do
+  dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "$deb: no library dependencies"
+  dpkg-deb -f "$deb" Version | grep -qx '[0-9][0-9.]*' || fail "$deb: no version"
+done
+dpkg -i "${debs[@]}" >/dev/null || fail "dpkg -i failed"
+
+# ---- files and validators --------------------------------------------------------------------
+server_dir=/usr/libexec/five-in-a-row
+unit=/usr/lib/systemd/system/five-in-a-row-server.service
+for file in /usr/bin/board_client $server_dir/match_server $server_dir/libChronicle.so $unit \
+            /usr/share/applications/org.fiar.FiveInARow.desktop \
+            /usr/share/metainfo/org.fiar.FiveInARow.metainfo.xml \
+            /etc/xdg/five-in-a-row/SConfig.ini; do
+  [ -f "$file" ] || fail "$file is not installed"
+done
+[ "$(readlink $server_dir/Log.txt)" = $log ] || fail "Log.txt beside the server is no link to $log"
+[ "$(readlink -f /usr/bin/match_server)" = $server_dir/match_server ] || fail "no match_server in /usr/bin"
+for size in 16 22 24 32 48 64 128 256; do
+  icon=/usr/share/icons/hicolor/${size}x${size}/apps/org.fiar.FiveInARow.png
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "$icon is not ${size}x${size}"
+done
+dpkg-query -W -f='${Conffiles}' five-in-a-row | grep -q /etc/xdg/five-in-a-row/SConfig.ini ||
+  fail "the game's default settings are no conffile"
+desktop-file-validate /usr/share/applications/org.fiar.FiveInARow.desktop || fail "desktop entry"
+appstreamcli validate --no-net /usr/share/metainfo/org.fiar.FiveInARow.metainfo.xml >/dev/null ||
+  fail "AppStream data: $(appstreamcli validate --no-net /usr/share/metainfo/*.xml)"
+systemd-analyze verify $unit || fail "systemd-analyze verify $unit"
+
+# Where systemd runs, the package has started the service: it must be up. It is stopped then,
+# so that the run below is the only writer of the log.
+if [ -d /run/systemd/system ]; then
+  for _ in $(seq 50); do systemctl -q is-active five-in-a-row-server && break; sleep 0.1; done
+  systemctl -q is-active five-in-a-row-server || fail "the service did not start: $(systemctl status five-in-a-row-server)"
+  systemctl stop five-in-a-row-server
+fi
+
+# ---- the server as its unit starts it ----------------------------------------------------------
+unit_value() { sed -n "s/^$1=//p" $unit; }
+for setting in DynamicUser=yes Restart=on-failure NoNewPrivileges=yes ProtectSystem=strict \
+               ProtectHome=yes PrivateTmp=yes LogsDirectory=five-in-a-row; do
+  grep -qx "$setting" $unit || fail "the unit lacks $setting"
+done
+[ "$(unit_value LimitNOFILE)" -ge 20000 ] || fail "LimitNOFILE below tens of thousands"
+mapfile -t unit_environment < <(unit_value Environment | sed "s|%t|$work/run|")
+mkdir -p "$work/run/five-in-a-row" && chown $server_uid "$work/run/five-in-a-row" && chmod 700 "$work/run/five-in-a-row"
+# What LogsDirectory= makes: the log directory, owned by the service's user.
+install -d -o $server_uid -g $server_uid /var/log/five-in-a-row
+# The unit's descriptor limit, unless this machine's hard limit (a container's) is lower.
+descriptors=$(unit_value LimitNOFILE)
+[ "$(ulimit -Hn)" = unlimited ] || [ "$(ulimit -Hn)" -ge "$descriptors" ] || descriptors=$(ulimit -Hn)
+prlimit --nofile="$descriptors" -- \
+  setpriv --reuid=$server_uid --regid=$server_uid --clear-groups --no-new-privs \
+  env -i PATH=/usr/bin:/bin "${unit_environment[@]}" $(unit_value ExecStart) \
+  >"$work/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do ss -Hltn 'sport = :19730' | grep -q . && break; sleep 0.1; done
+ss -Hltn 'sport = :19730' | grep -q . || fail "the server does not listen on 19730: $(cat "$work/server.out")"
+
+# ---- the game as an ordinary player with an empty home ---------------------------------------
+install -d -o $player_uid -g $player_uid "$work/home"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+x_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(cat "$work/display")
+setpriv --reuid=$player_uid --regid=$player_uid --clear-groups \
+  env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$display" board_client \
+  >"$work/game.out" 2>&1 &
+game_pid=$!
+online_one=$(printf '\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA1 \xC8\xCB')  # 当前在线人数：1 人
+for _ in $(seq 150); do grep -qaF "$online_one" $log 2>/dev/null && break; sleep 0.1; done
+grep -qaF "$online_one" $log || fail "the server logged no player in $log: $(cat "$work/game.out")"
+window=""
+for _ in $(seq 100); do
+  window=$(DISPLAY=$display xdotool search --onlyvisible --class board_client 2>/dev/null | head -1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no game window"
+DISPLAY=$display xdotool getwindowname "$window" | grep -q '^五子棋' || fail "the window is not the game's"
+sleep 1  # the board paints after the window maps
+DISPLAY=$display import -window root "$screenshot"
+
+config="$work/home/.config/five-in-a-row"
+cmp -s "$config/SConfig.ini" /etc/xdg/five-in-a-row/SConfig.ini ||
+  fail "the player's SConfig.ini is not the packaged default"
+[ -s "$config/背景2.png" ] || fail "no background picture in $config"
+[ "$(stat -c %a "$config")" = 700 ] || fail "$config is not private"
+[ ! -e /usr/bin/SConfig.ini ] && [ ! -e "/usr/bin/背景2.png" ] || fail "the game wrote beside itself"
+kill "$game_pid" "$server_pid"
+wait "$game_pid" "$server_pid" 2>/dev/null || true
+game_pid="" server_pid=""
+
+# An operator who starts the server by hand without a display needs to know nothing either.
+setpriv --reuid=$server_uid --regid=$server_uid --clear-groups env -i PATH=/usr/bin:/bin match_server \
+  >"$work/by-hand.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do ss -Hltn 'sport = :19730' | grep -q . && break; sleep 0.1; done
+ss -Hltn 'sport = :19730' | grep -q . || fail "match_server without a display: $(cat "$work/by-hand.out")"
+kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+
+# ---- remove without a trace -------------------------------------------------------------------
+dpkg --purge five-in-a-row five-in-a-row-server >/dev/null || fail "dpkg --purge failed"
+snapshot >"$work/after"
+diff "$work/before" "$work/after" || fail "the packages left the files above behind"
+echo "installed, validated, connected and removed without a trace"
