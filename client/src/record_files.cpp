@@ -1,35 +1,18 @@
+#include <client/file_places.h>
 #include <client/files.h>
 #include <client/record_files.h>
 
-#include <pwd.h>
-#include <unistd.h>
+#include <posix/xdg_dirs.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 namespace client {
 
-namespace {
-
-constexpr char game_folder[] = "five-in-a-row";
-
-std::filesystem::path home_directory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry && entry->pw_dir ? std::filesystem::path(entry->pw_dir) : std::filesystem::path();
-}
-
-}  // namespace
-
+// By the XDG base directory rules, beside the player's own settings (file_places.h).
 std::filesystem::path records_directory() {
-  // The XDG base directory rules: a relative $XDG_DATA_HOME is to be ignored.
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && std::filesystem::path(data_home).is_absolute())
-    return std::filesystem::path(data_home) / game_folder;
-  const std::filesystem::path home = home_directory();
-  if (home.empty()) return {};
-  return home / ".local" / "share" / game_folder;
+  const std::filesystem::path data_home = posix::xdg::data_home();
+  return data_home.empty() ? data_home : data_home / user_folder;
 }
 
 std::string record_file_name(const LocalTime& t) {
