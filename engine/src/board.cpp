@@ -98,6 +98,7 @@ void Board::pass() {
 
 void Board::set_stone(int p, int colour, bool placing) {
   hash_ ^= zobrist(colour, p);
+  stones_ += placing ? 1 : -1;
   if (placing) {
     clear_point(p);
     cells_[p] = std::uint8_t(colour + 1);

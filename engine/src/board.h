@@ -36,7 +36,7 @@ class Board {
   Move move_of(int p) const { return {p % stride - pad, p / stride - pad}; }
   bool is_empty(int p) const { return cells_[p] == empty_cell; }
   std::uint8_t cell(int p) const { return cells_[p]; }
-  int stones() const { return int(history_.size()); }
+  int stones() const { return stones_; }
   int side_to_move() const { return to_move_; }
   std::uint64_t hash() const { return hash_; }
   int last_move() const { return history_.empty() ? -1 : history_.back(); }
@@ -71,6 +71,7 @@ class Board {
 
   int size_;
   int to_move_ = 0;
+  int stones_ = 0;
   std::uint64_t hash_ = 0;
   std::array<std::uint8_t, max_cells> cells_{};
   std::array<std::array<std::array<std::uint16_t, 4>, max_cells>, 2> keys_{};

@@ -1,6 +1,9 @@
 #include <engine/engine.h>
 
+#include "board.h"
+#include "limits.h"
 #include "searcher.h"
+#include "threats.h"
 
 namespace engine {
 
@@ -11,6 +14,15 @@ Move Engine::think(const Position& position, Side to_move, Budget budget, Level 
                    std::uint64_t seed, const std::atomic<bool>* cancel) {
   report_ = searcher_->think(position, to_move, budget, level, seed, cancel);
   return report_.move;
+}
+
+Move find_forced_win(const Position& position, Side to_move, int max_moves, bool fours_only,
+                     std::uint64_t max_nodes) {
+  Board board(position, to_move);
+  Limits limits(Limits::clock::time_point::max(), max_nodes, nullptr);
+  ThreatSearch search(board, limits);
+  const int p = search.deepening(max_moves, fours_only);
+  return p < 0 ? Move{} : board.move_of(p);
 }
 
 void Engine::clear_table() { searcher_->clear(); }

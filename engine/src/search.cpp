@@ -97,7 +97,7 @@ std::vector<int> Think::candidates(int width, int first) {
 int Think::tree_vcf(int ply) {
   int moves = 0;
   if (threats_.deepening(4, true, &moves) < 0) return 0;
-  return mate - (ply + 2 * moves - 1);
+  return mate - (ply + 2 * moves + 1);
 }
 
 int Think::search(int depth, int alpha, int beta, int ply) {
@@ -258,7 +258,7 @@ SearchReport Think::run() {
     const int p = vcf.deepening(12, true, &moves);
     side_nodes_ += share.nodes();
     if (p >= 0)
-      return finish(p, mate - (2 * moves - 1), true);
+      return finish(p, mate - (2 * moves + 1), true);
   }
   if (style_.vct) {
     Limits share = limits_.share(start + total / 4);
@@ -267,7 +267,7 @@ SearchReport Think::run() {
     const int p = vct.deepening(8, false, &moves);
     side_nodes_ += share.nodes();
     if (p >= 0)
-      return finish(p, mate - (2 * moves - 1), true);
+      return finish(p, mate - (2 * moves + 1), true);
   }
 
   std::vector<int> moves = candidates(0, -1);

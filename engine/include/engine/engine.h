@@ -34,6 +34,12 @@ struct SearchReport {
 
 inline constexpr int win_score = 20000;  // scores above this are wins in a known number of moves
 
+// The first move of a forced win for `to_move` by fours (or by fours and open threes), within
+// `max_moves` of its own moves and `max_nodes` positions; an invalid Move when none was found. A
+// move found is a proof: every defence that could matter was tried.
+Move find_forced_win(const Position& position, Side to_move, int max_moves, bool fours_only,
+                     std::uint64_t max_nodes);
+
 class Searcher;
 
 class Engine {
