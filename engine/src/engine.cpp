@@ -1,7 +1,7 @@
 #include <engine/engine.h>
 
 #include "board.h"
-#include "limits.h"
+#include "search_limits.h"
 #include "searcher.h"
 #include "threats.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "board.h"
-#include "limits.h"
+#include "search_limits.h"
 #include "searcher.h"
 #include "threats.h"
 
@@ -202,10 +202,11 @@ int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
 // Whether the rival, were it to move now, wins by fours (or threes at full strength).
 bool Think::rival_wins_by_threats(clock::time_point until) {
   Limits local = limits_.share(until);
-  ThreatSearch search(board_, local);
+  threats_.use_limits(local);
   board_.pass();
-  bool wins = search.deepening(8, true) >= 0 || (style_.vct && search.deepening(5, false) >= 0);
+  bool wins = threats_.deepening(8, true) >= 0 || (style_.vct && threats_.deepening(5, false) >= 0);
   board_.pass();
+  threats_.use_limits(limits_);
   side_nodes_ += local.nodes();
   limits_.check();
   return wins;
@@ -253,18 +254,20 @@ SearchReport Think::run() {
   const auto total = limits_.deadline() - start;
   if (style_.vcf) {
     Limits share = limits_.share(start + total / 10);
-    ThreatSearch vcf(board_, share);
+    threats_.use_limits(share);
     int moves = 0;
-    const int p = vcf.deepening(12, true, &moves);
+    const int p = threats_.deepening(12, true, &moves);
+    threats_.use_limits(limits_);
     side_nodes_ += share.nodes();
     if (p >= 0)
       return finish(p, mate - (2 * moves + 1), true);
   }
   if (style_.vct) {
     Limits share = limits_.share(start + total / 4);
-    ThreatSearch vct(board_, share);
+    threats_.use_limits(share);
     int moves = 0;
-    const int p = vct.deepening(8, false, &moves);
+    const int p = threats_.deepening(8, false, &moves);
+    threats_.use_limits(limits_);
     side_nodes_ += share.nodes();
     if (p >= 0)
       return finish(p, mate - (2 * moves + 1), true);

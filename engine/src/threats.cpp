@@ -26,7 +26,7 @@ std::vector<int> ordered(const Board& board, const PointSet& points, int colour)
 }  // namespace
 
 ThreatSearch::ThreatSearch(Board& board, Limits& limits)
-    : board_(board), limits_(limits), failures_(failure_slots) {}
+    : board_(board), limits_(&limits), failures_(failure_slots) {}
 
 int ThreatSearch::solve(int depth, bool fours_only) {
   first_move_ = -1;
@@ -38,7 +38,7 @@ int ThreatSearch::solve(int depth, bool fours_only) {
 }
 
 int ThreatSearch::deepening(int max_depth, bool fours_only, int* moves) {
-  for (int depth = 1; depth <= max_depth && !limits_.stopped(); ++depth) {
+  for (int depth = 1; depth <= max_depth && !limits_->stopped(); ++depth) {
     const int move = solve(depth, fours_only);
     if (move >= 0) {
       if (moves) *moves = depth;
@@ -51,7 +51,7 @@ int ThreatSearch::deepening(int max_depth, bool fours_only, int* moves) {
 bool ThreatSearch::attack(int depth, bool fours_only) {
   const int a = board_.side_to_move(), d = a ^ 1;
   if (!board_.threats(a).five.empty()) return true;
-  if (limits_.visit() || depth <= 0) return false;
+  if (limits_->visit() || depth <= 0) return false;
   auto try_move = [&](int p) {
     const bool at_root = board_.stones() == root_stones_;
     board_.play(p);
@@ -80,7 +80,7 @@ bool ThreatSearch::attack(int depth, bool fours_only) {
     for (int p : ordered(board_, mine.three, a))
       if (!mine.four.contains(p) && try_move(p)) return true;
   }
-  if (!limits_.stopped()) note_failure(depth, fours_only);
+  if (!limits_->stopped()) note_failure(depth, fours_only);
   return false;
 }
 

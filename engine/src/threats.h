@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "board.h"
-#include "limits.h"
+#include "search_limits.h"
 
 namespace engine {
 
 class ThreatSearch {
  public:
   ThreatSearch(Board& board, Limits& limits);
+  // Later searches count against `limits` instead; what failed before is still remembered.
+  void use_limits(Limits& limits) { limits_ = &limits; }
 
   // The first move of a win for the side to move within `depth` of its own moves, or -1.
   int vcf(int depth) { return solve(depth, true); }
@@ -40,7 +42,7 @@ class ThreatSearch {
   };
 
   Board& board_;
-  Limits& limits_;
+  Limits* limits_;
   int first_move_ = -1;
   int root_stones_ = 0;
   std::vector<Failure> failures_;
