@@ -252,8 +252,10 @@ SearchReport Think::run() {
 
   const auto start = clock::now();
   const auto total = limits_.deadline() - start;
+  // The parts of the think end at these shares of the budget; the main search takes the rest.
+  auto by = [&](int percent) { return start + total * percent / 100; };
   if (style_.vcf) {
-    Limits share = limits_.share(start + total / 10);
+    Limits share = limits_.share(by(5));
     threats_.use_limits(share);
     int moves = 0;
     const int p = threats_.deepening(12, true, &moves);
@@ -263,7 +265,7 @@ SearchReport Think::run() {
       return finish(p, mate - (2 * moves + 1), true);
   }
   if (style_.vct) {
-    Limits share = limits_.share(start + total / 4);
+    Limits share = limits_.share(by(20));
     threats_.use_limits(share);
     int moves = 0;
     const int p = threats_.deepening(8, false, &moves);
@@ -280,7 +282,7 @@ SearchReport Think::run() {
   }
   if (style_.vcf && moves.size() > 1) {
     if (moves.size() > 24) moves.resize(24);
-    moves = refute_rival_threats(moves, start + total / 2);
+    moves = refute_rival_threats(moves, by(40));
   }
   int best_score = 0;
   for (int depth = 1; depth <= style_.max_depth; ++depth) {
@@ -291,8 +293,8 @@ SearchReport Think::run() {
       report.depth = depth;
     }
     if (limits_.stopped() || is_mate(best_score) || moves.size() == 1) break;
-    // The next iteration would take longer than what is left.
-    if (clock::now() - start > (limits_.deadline() - start) / 2) break;
+    // The next iteration would most likely be cut short early on.
+    if (clock::now() > by(60)) break;
   }
   return finish(moves.front(), best_score, false);
 }
