@@ -50,10 +50,10 @@ class Think {
  private:
   std::vector<int> candidates(int width, int first);
   int search(int depth, int alpha, int beta, int ply);
-  int tree_vcf(int ply);
+  int tree_threats(int depth, int ply);
   int root_search(std::vector<int>& moves, int depth, int& best_score);
   std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
-  bool rival_wins_by_threats(clock::time_point until);
+  bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
 
   Board board_;
   TranspositionTable& table_;
@@ -94,10 +94,19 @@ std::vector<int> Think::candidates(int width, int first) {
   return moves;
 }
 
-int Think::tree_vcf(int ply) {
+// A win by threats for the side to move found inside the tree, as a mate score; 0 if none.
+int Think::tree_threats(int depth, int ply) {
   int moves = 0;
-  if (threats_.deepening(4, true, &moves) < 0) return 0;
-  return mate - (ply + 2 * moves + 1);
+  if (threats_.deepening(4, true, &moves) >= 0) return mate - (ply + 2 * moves + 1);
+  if (!style_.vct || depth < 3) return 0;
+  // Wins by threes cost far more to look for: a small allowance of nodes per node.
+  Limits share = limits_.share(limits_.deadline(), 4000);
+  threats_.use_limits(share);
+  const int found = threats_.deepening(3, false, &moves);
+  threats_.use_limits(limits_);
+  side_nodes_ += share.nodes();
+  limits_.check();
+  return found >= 0 ? mate - (ply + 2 * moves + 1) : 0;
 }
 
 int Think::search(int depth, int alpha, int beta, int ply) {
@@ -131,7 +140,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
       return score;
   }
   if (style_.vcf && depth >= 2) {
-    if (const int won = tree_vcf(ply)) return won;
+    if (const int won = tree_threats(depth, ply)) return won;
   }
 
   const int alpha_in = alpha;
@@ -200,8 +209,8 @@ int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
 }
 
 // Whether the rival, were it to move now, wins by fours (or threes at full strength).
-bool Think::rival_wins_by_threats(clock::time_point until) {
-  Limits local = limits_.share(until);
+bool Think::rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes) {
+  Limits local = limits_.share(until, max_nodes);
   threats_.use_limits(local);
   board_.pass();
   bool wins = threats_.deepening(8, true) >= 0 || (style_.vct && threats_.deepening(5, false) >= 0);
@@ -215,13 +224,17 @@ bool Think::rival_wins_by_threats(clock::time_point until) {
 // The moves after which the rival has no win by threats; all of them if none stops it.
 std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves,
                                              clock::time_point until) {
-  if (!rival_wins_by_threats(until)) return moves;
+  if (!rival_wins_by_threats(until, 50000)) return moves;
   std::vector<int> holding;
   for (int p : moves) {
-    if (clock::now() >= until) break;
+    // Moves there was no time to try stay in: better unproven than left out.
+    if (clock::now() >= until) {
+      holding.push_back(p);
+      continue;
+    }
     board_.play(p);
     board_.pass();
-    const bool lost = rival_wins_by_threats(until);
+    const bool lost = rival_wins_by_threats(until, 2500);
     board_.pass();
     board_.undo();
     if (!lost) holding.push_back(p);
@@ -280,9 +293,11 @@ SearchReport Think::run() {
     board_.for_each_empty([&](int p) { moves.push_back(p); });
     if (moves.empty()) return report;
   }
-  if (style_.vcf && moves.size() > 1) {
+  // An open three of the rival's already narrows the moves to its answers; deeper threats are
+  // met by trying which moves leave the rival without a win.
+  if (style_.vcf && moves.size() > 1 && board_.threats(d).win_next.empty()) {
     if (moves.size() > 24) moves.resize(24);
-    moves = refute_rival_threats(moves, by(40));
+    moves = refute_rival_threats(moves, by(35));
   }
   int best_score = 0;
   for (int depth = 1; depth <= style_.max_depth; ++depth) {
@@ -294,7 +309,7 @@ SearchReport Think::run() {
     }
     if (limits_.stopped() || is_mate(best_score) || moves.size() == 1) break;
     // The next iteration would most likely be cut short early on.
-    if (clock::now() > by(60)) break;
+    if (clock::now() > by(70)) break;
   }
   return finish(moves.front(), best_score, false);
 }

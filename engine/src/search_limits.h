@@ -26,8 +26,8 @@ class Limits {
   std::uint64_t nodes() const { return nodes_; }
   clock::time_point deadline() const { return deadline_; }
   // Limits for a part of the think: ending by `until` at the latest, stopped by the same flag.
-  Limits share(clock::time_point until) const {
-    return Limits(std::min(until, deadline_), 0, cancel_);
+  Limits share(clock::time_point until, std::uint64_t max_nodes = 0) const {
+    return Limits(std::min(until, deadline_), max_nodes, cancel_);
   }
   void check() {
     stopped_ = stopped_ || clock::now() >= deadline_ || (max_nodes_ && nodes_ >= max_nodes_) ||
