@@ -68,7 +68,8 @@ std::string sgf_text(const GameHeader& header, const std::vector<RecordedMove>& 
   sgf += date;
   sgf += std::string("P") + sgf_colour(header.my_colour) + "[" + sgf_escaped(header.nickname) + "]";
   if (!header.rival.empty())
-    sgf += std::string("P") + other_sgf_colour(header.my_colour) + "[" + sgf_escaped(header.rival) + "]";
+    sgf += std::string("P") + other_sgf_colour(header.my_colour) + "[" + sgf_escaped(header.rival) +
+           "]";
   if (const std::string result = sgf_result(end); !result.empty()) sgf += "RE[" + result + "]";
   sgf += "\n";
   for (const RecordedMove& move : moves) {

@@ -65,10 +65,14 @@ TEST_F(ClientWindowTest, TheControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(window->size(), QSize(layout::window_width, layout::window_height));
   EXPECT_TRUE(window->windowTitle().startsWith(ui(text::game_title) + "  "));
   const std::pair<std::string_view, layout::Box> boxes[] = {
-      {name::board_view, layout::board_view},         {name::own_stone, layout::own_stone},
-      {name::nickname_label, layout::nickname_label}, {name::nickname_box, layout::nickname_box},
-      {name::ready_button, layout::ready_button},     {name::level_box, layout::level_box},
-      {name::colour_box, layout::colour_box},         {name::practice_button, layout::practice_button},
+      {name::board_view, layout::board_view},
+      {name::own_stone, layout::own_stone},
+      {name::nickname_label, layout::nickname_label},
+      {name::nickname_box, layout::nickname_box},
+      {name::ready_button, layout::ready_button},
+      {name::level_box, layout::level_box},
+      {name::colour_box, layout::colour_box},
+      {name::practice_button, layout::practice_button},
   };
   for (const auto& [name, box] : boxes) {
     auto* widget = control<QWidget>(name);
@@ -182,7 +186,8 @@ class PracticeWindowTest : public ClientWindowTest {
     QTest::mouseClick(control<QPushButton>(name::practice_button), Qt::LeftButton);
   }
   void click_board(int x, int y) {
-    QTest::mouseClick(board(), Qt::LeftButton, {}, board()->contentsRect().topLeft() + QPoint(x, y));
+    QTest::mouseClick(board(), Qt::LeftButton, {},
+                      board()->contentsRect().topLeft() + QPoint(x, y));
   }
   BoardView* board() { return control<BoardView>(name::board_view); }
   QString status_line() { return control<QLabel>(name::status_label)->text(); }
@@ -211,7 +216,7 @@ TEST_F(PracticeWindowTest, TheComputerThinksWhileTheWindowRunsAndNothingGoesOnTh
   start_practice(hard, white);  // about a second to think
   click_board(400, 400);
   EXPECT_EQ(status_line(), ui(std::string(status::you_play) + std::string(protocol::gbk::white) +
-                         std::string(status::computer_thinking)));
+                              std::string(status::computer_thinking)));
   int ticks = 0;
   QTimer ticker;
   ticker.callOnTimeout([&] { ++ticks; });
@@ -224,7 +229,7 @@ TEST_F(PracticeWindowTest, TheComputerThinksWhileTheWindowRunsAndNothingGoesOnTh
   // A window thread held by the engine would have let hardly any tick through.
   EXPECT_GE(ticks, elapsed / 40) << elapsed << " ms";
   EXPECT_EQ(status_line(), ui(std::string(status::you_play) + std::string(protocol::gbk::white) +
-                         std::string(status::your_move)));
+                              std::string(status::your_move)));
   EXPECT_EQ(control<QListView>(name::move_list)->model()->rowCount(), 2);
   EXPECT_EQ(server.read_some(300ms), "");
 }

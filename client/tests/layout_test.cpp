@@ -8,9 +8,8 @@ namespace client::layout {
 namespace {
 
 std::vector<Box> panel_of(const Controls& c) {
-  return {c.level_box,    c.colour_box,   c.practice_button, c.own_stone,
-          c.nickname_label, c.nickname_box, c.status_label,    c.move_list,
-          c.ready_button,   c.sound_switch};
+  return {c.level_box,    c.colour_box,   c.practice_button, c.own_stone,    c.nickname_label,
+          c.nickname_box, c.status_label, c.move_list,       c.ready_button, c.sound_switch};
 }
 
 bool overlap(const Box& a, const Box& b) {

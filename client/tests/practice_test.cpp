@@ -67,8 +67,8 @@ TEST_F(PracticeGame, ThePlayerOpensAsWhiteAndTheComputersAnswerComesBackAsARival
   EXPECT_EQ(tag_at(450, 400), gbk::black);
   EXPECT_EQ(controls.calls, calls + 1);  // the player is called back as for a rival's move
   EXPECT_EQ(controls.status, turn_status(gbk::white, status::your_move));
-  EXPECT_EQ(record.moves(), (std::vector<RecordedMove>{{str(gbk::white), 8, 8},
-                                                       {str(gbk::black), 9, 8}}));
+  EXPECT_EQ(record.moves(),
+            (std::vector<RecordedMove>{{str(gbk::white), 8, 8}, {str(gbk::black), 9, 8}}));
   EXPECT_TRUE(connection.sent.empty());
 }
 
@@ -88,10 +88,8 @@ TEST_F(PracticeGame, TheComputerOpensWhenThePlayerTakesBlack) {
 
 TEST_F(PracticeGame, ColoursInTurnChangeWithEveryGame) {
   const std::pair<ColourChoice, std::string_view> games[] = {
-      {ColourChoice::in_turn, gbk::white},
-      {ColourChoice::in_turn, gbk::black},
-      {ColourChoice::in_turn, gbk::white},
-      {ColourChoice::white, gbk::white},
+      {ColourChoice::in_turn, gbk::white}, {ColourChoice::in_turn, gbk::black},
+      {ColourChoice::in_turn, gbk::white}, {ColourChoice::white, gbk::white},
       {ColourChoice::in_turn, gbk::black},
   };
   for (const auto& [choice, colour] : games) {
@@ -146,8 +144,7 @@ TEST_F(PracticeGame, TheComputersFiveIsALossAndYesClearsTheBoard) {
   answer(6, 7);
 
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text,
-            str(text::regret) + str(gbk::white) + str(text::won_play_again));
+  EXPECT_EQ(dialogs.boxes[0].text, str(text::regret) + str(gbk::white) + str(text::won_play_again));
   EXPECT_EQ(dialogs.boxes[0].caption, text::lost_caption);
   EXPECT_NE(kept().find("RE[W+]"), std::string::npos) << kept();
   EXPECT_EQ(stones.stone_count(), 0);

@@ -33,11 +33,11 @@ engine::Position position_of(const std::vector<Point>& points) {
   return position;
 }
 
-using PracticeGame = GameWorld;
+using PracticeAgainstTheComputer = GameWorld;
 
 // The player, white, chooses its moves with the engine's full strength against the easy level;
 // the game ends within a generous number of moves, whoever wins. Nothing reaches the server.
-TEST_F(PracticeGame, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKept) {
+TEST_F(PracticeAgainstTheComputer, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKept) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& player = start_player();
   click_control(player, controls_of(player).nickname_box);
@@ -67,7 +67,8 @@ TEST_F(PracticeGame, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKept) {
     ASSERT_TRUE(wait_until([&] {
       ended = x_->has_window(player.process->pid(), end_boxes);
       return ended || stones_on(board_points(player)) == count + 2;
-    })) << "neither an answer nor the end after move " << move + 1;
+    })) << "neither an answer nor the end after move "
+        << move + 1;
     if (!ended) {
       answers.push_back(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
@@ -79,8 +80,12 @@ TEST_F(PracticeGame, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKept) {
   const bool lost = std::find(titles.begin(), titles.end(), "输了") != titles.end();
 
   std::sort(answers.begin(), answers.end());
-  std::cout << "practice game: " << (won ? "won" : lost ? "lost" : "drawn") << " after "
-            << answers.size() + 1 << " moves of the player; the computer's stone seen on screen "
+  std::cout << "practice game: "
+            << (won    ? "won"
+                : lost ? "lost"
+                       : "drawn")
+            << " after " << answers.size() + 1
+            << " moves of the player; the computer's stone seen on screen "
             << "within " << (answers.empty() ? 0 : answers[answers.size() / 2].count())
             << " ms (median) and " << (answers.empty() ? 0 : answers.back().count())
             << " ms (slowest) of the click, screenshots included\n";

@@ -9,10 +9,10 @@ inline constexpr std::string_view credit = "by the Five-in-a-Row team";
 inline constexpr std::string_view nickname_suffix =
     "\x20\x20\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";  // "  我的昵称："
 inline constexpr std::string_view nickname_label =
-    "\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";                          // 我的昵称：
-inline constexpr std::string_view ready = "\xD7\xBC\xB1\xB8";            // 准备
-inline constexpr std::string_view readied = "\xD2\xD1\xD7\xBC\xB1\xB8";  // 已准备
-inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";    // 提示音
+    "\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";                                   // 我的昵称：
+inline constexpr std::string_view ready = "\xD7\xBC\xB1\xB8";                     // 准备
+inline constexpr std::string_view readied = "\xD2\xD1\xD7\xBC\xB1\xB8";           // 已准备
+inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";             // 提示音
 inline constexpr std::string_view practice = "\xC8\xCB\xBB\xFA\xC1\xB7\xCF\xB0";  // 人机练习
 // The levels of 组合框_难度 and the choices of 组合框_执子, in their order.
 inline constexpr std::string_view easy = "\xBC\xF2\xB5\xA5";          // 简单
@@ -23,8 +23,8 @@ inline constexpr std::string_view play_black = "\xD6\xB4\xBA\xDA";    // 执黑
 inline constexpr std::string_view play_in_turn = "\xC2\xD6\xC1\xF7";  // 轮流
 // The computer's name in the record of a practice game: 电脑（简单） and so on.
 inline constexpr std::string_view computer = "\xB5\xE7\xC4\xD4";  // 电脑
-inline constexpr std::string_view open_bracket = "\xA3\xA8";       // （
-inline constexpr std::string_view close_bracket = "\xA3\xA9";      // ）
+inline constexpr std::string_view open_bracket = "\xA3\xA8";      // （
+inline constexpr std::string_view close_bracket = "\xA3\xA9";     // ）
 
 inline constexpr std::string_view hint = "\xCC\xE1\xCA\xBE";                       // 提示
 inline constexpr std::string_view hint_white = "\xCC\xE1\xCA\xBE\x31";             // 提示1
@@ -108,7 +108,7 @@ inline constexpr std::string_view you_play = "\xC4\xE3\xD6\xB4";  // 你执 (+ c
 inline constexpr std::string_view your_move =
     "\xA3\xBA\xC2\xD6\xB5\xBD\xC4\xE3\xCF\xC2";  // ：轮到你下
 inline constexpr std::string_view rival_move =
-    "\xA3\xBA\xB5\xC8\xB6\xD4\xCA\xD6\xCF\xC2";                               // ：等对手下
+    "\xA3\xBA\xB5\xC8\xB6\xD4\xCA\xD6\xCF\xC2";  // ：等对手下
 inline constexpr std::string_view computer_thinking =
     "\xA3\xBA\xB5\xE7\xC4\xD4\xCB\xBC\xBF\xBC\xD6\xD0\xA1\xAD\xA1\xAD";  // ：电脑思考中……
 inline constexpr std::string_view won = "\xC4\xE3\xD3\xAE\xC1\xCB\xA3\xA1";   // 你赢了！

@@ -215,8 +215,9 @@ void ClientWindow::wire() {
   dispatch_.set_practice(&practice_);
   ready_flow_.set_practice(&practice_);
   connect(practice_button_, &QPushButton::clicked, this, &ClientWindow::start_practice);
-  connect(engine_worker_, &EngineWorker::moved, this,
-          [this](quint64 id, int x, int y) { practice_.computer_moved(id, {x, y}); });
+  connect(engine_worker_, &EngineWorker::moved, this, [this](quint64 id, int x, int y) {
+    practice_.computer_moved(id, {x, y});
+  });
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
   connect(nickname_box_, &QLineEdit::returnPressed, ready_button_, &QPushButton::click);
   connect(sound_switch_, &QCheckBox::toggled, this,
@@ -224,14 +225,13 @@ void ClientWindow::wire() {
   // The newest move stays in sight.
   connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
           &QListView::scrollToBottom);
-  connect(board_view_, &BoardView::left_released, this,
-          [this](int x, int y) {
-            if (practice_.holds_board()) {
-              practice_.board_click(x, y);
-            } else {
-              moves_.board_click(x, y);
-            }
-          });
+  connect(board_view_, &BoardView::left_released, this, [this](int x, int y) {
+    if (practice_.holds_board()) {
+      practice_.board_click(x, y);
+    } else {
+      moves_.board_click(x, y);
+    }
+  });
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
   connect(client1_, &protocol::TcpClient::on_connection_broken, this,
           [this] { dispatch_.on_connection_broken(); });
