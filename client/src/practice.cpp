@@ -56,7 +56,7 @@ Practice::Practice(board::StoneSet& stones, GameRecord& record, Dialogs& dialogs
       dialogs_(dialogs),
       computer_(computer),
       controls_(controls),
-      moves_(state_, stones, record, offline_, dialogs, controls_),
+      moves_(state_, stones, record, offline_, dialogs, controls, ReadyButtonAtEnd::leave),
       seed_(seed) {}
 
 void Practice::start(engine::Level level, ColourChoice choice) {
@@ -158,26 +158,5 @@ void Practice::show_turn() {
 
 bool Practice::Offline::connect(std::string_view, std::int32_t) { return false; }
 bool Practice::Offline::send(std::string_view) { return false; }
-
-void Practice::KeepReadyButton::set_ready_button(std::string_view, bool) {}
-void Practice::KeepReadyButton::show_own_stone(std::string_view colour) {
-  controls_.show_own_stone(colour);
-}
-std::string Practice::KeepReadyButton::nickname_text() const { return controls_.nickname_text(); }
-void Practice::KeepReadyButton::set_nickname_enabled(bool enabled) {
-  controls_.set_nickname_enabled(enabled);
-}
-void Practice::KeepReadyButton::focus_nickname() { controls_.focus_nickname(); }
-std::string Practice::KeepReadyButton::caption() const { return controls_.caption(); }
-void Practice::KeepReadyButton::set_caption(std::string_view caption) {
-  controls_.set_caption(caption);
-}
-void Practice::KeepReadyButton::set_status(std::string_view status) {
-  controls_.set_status(status);
-}
-void Practice::KeepReadyButton::show_winning_five(const std::vector<BoardPoint>& centres) {
-  controls_.show_winning_five(centres);
-}
-void Practice::KeepReadyButton::call_player() { controls_.call_player(); }
 
 }  // namespace client

@@ -214,15 +214,15 @@ TEST_F(PracticeWindowTest, TheChoicesAreTheLevelsAndTheColours) {
 
 TEST_F(PracticeWindowTest, TheComputerThinksWhileTheWindowRunsAndNothingGoesOnTheWire) {
   start_practice(hard, white);  // about a second to think
-  click_board(400, 400);
-  EXPECT_EQ(status_line(), ui(std::string(status::you_play) + std::string(protocol::gbk::white) +
-                              std::string(status::computer_thinking)));
   int ticks = 0;
   QTimer ticker;
   ticker.callOnTimeout([&] { ++ticks; });
   ticker.start(10);
   QElapsedTimer thinking;
   thinking.start();
+  click_board(400, 400);
+  EXPECT_EQ(status_line(), ui(std::string(status::you_play) + std::string(protocol::gbk::white) +
+                              std::string(status::computer_thinking)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return board()->stones().stone_count() == 2; }, 10000));
   const qint64 elapsed = thinking.elapsed();
   EXPECT_LT(elapsed, 5000);

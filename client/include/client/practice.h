@@ -84,29 +84,13 @@ class Practice {
   ComputerPlayer& computer_;
   // The practice game's own colours and turn, apart from the server game's.
   ClientState state_;
+  // A practice game's moves go nowhere.
   class Offline : public Connection {
    public:
     bool connect(std::string_view address, std::int32_t port) override;
     bool send(std::string_view text) override;
   } offline_;
-  // The ready button belongs to the server game: a practice game's end leaves it as it is.
-  class KeepReadyButton : public Controls {
-   public:
-    explicit KeepReadyButton(Controls& controls) : controls_(controls) {}
-    void set_ready_button(std::string_view caption, bool enabled) override;
-    void show_own_stone(std::string_view colour) override;
-    std::string nickname_text() const override;
-    void set_nickname_enabled(bool enabled) override;
-    void focus_nickname() override;
-    std::string caption() const override;
-    void set_caption(std::string_view caption) override;
-    void set_status(std::string_view status) override;
-    void show_winning_five(const std::vector<BoardPoint>& centres) override;
-    void call_player() override;
-
-   private:
-    Controls& controls_;
-  } controls_;
+  Controls& controls_;
   Moves moves_;
   Phase phase_ = Phase::off;
   engine::Level level_ = engine::Level::medium;
