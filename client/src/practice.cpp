@@ -113,6 +113,9 @@ void Practice::after_move(std::uint64_t game, Phase next) {
   if (!record_.in_progress()) {
     // Announced and answered: Yes cleared the board, No keeps the stones in sight.
     phase_ = stones_.stone_count() == 0 ? Phase::off : Phase::over;
+    // The player may have readied meanwhile and still wait for a rival.
+    if (phase_ == Phase::off && !controls_.ready_button_enabled())
+      controls_.set_status(status::waiting);
     return;
   }
   if (next == Phase::computer) {

@@ -151,6 +151,7 @@ TEST_F(PracticeGame, TheComputersFiveIsALossAndYesClearsTheBoard) {
   EXPECT_FALSE(practice.holds_board());
   EXPECT_EQ(controls.ready_caption, text::readied);  // still waiting: the button is the server's
   EXPECT_FALSE(controls.ready_enabled);
+  EXPECT_EQ(controls.status, status::waiting);
   EXPECT_TRUE(connection.sent.empty());
 }
 

@@ -259,6 +259,8 @@ void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
   ready_button_->setEnabled(enabled);
 }
 
+bool ClientWindow::ready_button_enabled() const { return ready_button_->isEnabled(); }
+
 void ClientWindow::set_status(std::string_view status) { status_->setText(from_gbk(status)); }
 
 void ClientWindow::show_winning_five(const std::vector<BoardPoint>& centres) {

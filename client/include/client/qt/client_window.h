@@ -55,6 +55,7 @@ class ClientWindow : public QWidget, public Controls {
   GameRecord& record() { return record_; }
 
   void set_ready_button(std::string_view caption, bool enabled) override;
+  bool ready_button_enabled() const override;
   void show_own_stone(std::string_view colour) override;
   std::string nickname_text() const override;
   void set_nickname_enabled(bool enabled) override;

@@ -54,6 +54,7 @@ class FakeExit : public client::ProgramExit {
 class FakeControls : public client::Controls {
  public:
   void set_ready_button(std::string_view caption, bool enabled) override;
+  bool ready_button_enabled() const override { return ready_enabled; }
   void show_own_stone(std::string_view colour) override { own_stone = colour; }
   std::string nickname_text() const override { return nickname; }
   void set_nickname_enabled(bool enabled) override { nickname_enabled = enabled; }
