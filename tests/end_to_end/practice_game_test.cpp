@@ -104,5 +104,38 @@ TEST_F(PracticeAgainstTheComputer, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKe
   EXPECT_EQ(log_count("收到的数据"), 0) << server_log();
 }
 
+// A player practises while waiting: readying keeps the practice game, the pairing ends it and
+// clears the board for the game on the server, which gets only the moves made there.
+TEST_F(PracticeAgainstTheComputer, APairingEndsThePracticeGameAndClearsTheBoard) {
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  Player& alice = start_player();
+  Player& bob = start_player();
+  click_control(alice, controls_of(alice).nickname_box);
+  x_->type("Alice");
+  click_control(alice, controls_of(alice).practice_button);  // medium, white: the defaults
+  click_board(alice, 400, 400);
+  ASSERT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 2; }))
+      << "the computer did not answer";
+
+  press_ready(alice);
+  ASSERT_TRUE(wait_for_log("收到的数据：NC:Alice:OK"));
+  click_board(alice, 300, 300);  // the practice game goes on while Alice waits
+  ASSERT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 4; }))
+      << "the practice game stopped when Alice readied";
+
+  ASSERT_NO_FATAL_FAILURE(get_ready(bob, "Bob"));
+  ASSERT_TRUE(wait_for_log("   VS   "));
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 0; }))
+      << "the practice stones stayed after the pairing";
+  keep_picture(alice, "practice-ended-by-pairing.png");
+
+  click_board(alice, 450, 450);  // Alice is white: her first move on the server
+  ASSERT_TRUE(wait_for_point(bob, 450, 450, Point::white));
+  EXPECT_EQ(log_count("收到的数据：XQ:"), 1) << server_log();
+  const std::vector<std::string> kept = records();
+  ASSERT_EQ(kept.size(), 1u);  // the practice game, cut short: no result
+  EXPECT_EQ(kept[0].find("RE["), std::string::npos) << kept[0];
+}
+
 }  // namespace
 }  // namespace end_to_end
