@@ -90,6 +90,11 @@ void Practice::start(engine::Level level, ColourChoice choice) {
 
 void Practice::board_click(std::int32_t x, std::int32_t y) {
   if (phase_ == Phase::over) return;  // its stones stay to be looked at; nothing more is played
+  if (phase_ == Phase::computer) {
+    // Told to wait; the computer's answer may come while that box is open.
+    moves_.board_click(x, y);
+    return;
+  }
   const std::uint64_t game = game_;
   const std::size_t before = record_.moves().size();
   moves_.board_click(x, y);

@@ -57,13 +57,14 @@ TEST_F(PracticeGame, ThePlayerOpensAsWhiteAndTheComputersAnswerComesBackAsARival
   EXPECT_EQ(asked.position.at({7, 7}), engine::Side::white);
   EXPECT_EQ(controls.status, turn_status(gbk::white, status::computer_thinking));
 
-  play(3, 3);  // while the computer thinks
+  const int calls = controls.calls;
+  // A click while the computer thinks is told to wait; the answer comes while that box is open.
+  dialogs.while_open = [&] { answer(8, 7); };
+  play(3, 3);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, text::wait_for_rival);
-  EXPECT_EQ(stones.stone_count(), 1);
-
-  const int calls = controls.calls;
-  answer(8, 7);
+  EXPECT_EQ(stones.stone_count(), 2);
+  EXPECT_EQ(computer.requests.size(), 1u);  // and the turn is the player's again
   EXPECT_EQ(tag_at(450, 400), gbk::black);
   EXPECT_EQ(controls.calls, calls + 1);  // the player is called back as for a rival's move
   EXPECT_EQ(controls.status, turn_status(gbk::white, status::your_move));
