@@ -1,5 +1,6 @@
 #include <client/dispatch.h>
 #include <client/moves.h>
+#include <client/practice.h>
 #include <client/ready_flow.h>
 #include <client/texts.h>
 
@@ -53,12 +54,15 @@ void Dispatch::handle_message(std::string_view message) {
     state_.rival_move_pending = 0;
     moves_.show_turn();
   } else if (verb == protocol::verb::rival_move) {
-    if (fields.size() < 3) return;
+    // While a practice game holds the board no game on the server is in progress: a move
+    // relayed now belongs to one that has ended.
+    if (fields.size() < 3 || practising()) return;
     state_.my_turn = 0;
     state_.rival_move_pending = 1;
     moves_.place_stone(protocol::text_to_int(fields[1]), protocol::text_to_int(fields[2]));
     state_.rival_move_pending = 0;
   } else if (verb == protocol::verb::rival_left) {
+    if (practising()) return;  // the rival of a game that has ended
     controls_.set_status(status::rival_left);
     record_.finish({GameEnd::Kind::rival_left, state_.my_colour});
     controls_.call_player();
@@ -69,7 +73,10 @@ void Dispatch::handle_message(std::string_view message) {
   }
 }
 
+bool Dispatch::practising() const { return practice_ && practice_->holds_board(); }
+
 void Dispatch::start_game(std::string_view colour) {
+  if (practice_) practice_->give_way();
   controls_.show_own_stone(colour);
   record_.start(colour, trim_spaces(controls_.nickname_text()));
   controls_.call_player();

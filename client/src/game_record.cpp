@@ -23,6 +23,7 @@ std::string sgf_escaped(std::string_view text) {
 }
 
 char sgf_colour(std::string_view colour) { return colour == protocol::gbk::white ? 'W' : 'B'; }
+char other_sgf_colour(std::string_view colour) { return sgf_colour(colour) == 'W' ? 'B' : 'W'; }
 
 std::string sgf_result(const GameEnd& end) {
   switch (end.kind) {
@@ -66,6 +67,9 @@ std::string sgf_text(const GameHeader& header, const std::vector<RecordedMove>& 
   std::snprintf(date, sizeof date, "DT[%04d-%02d-%02d]", t.year, t.month, t.day);
   sgf += date;
   sgf += std::string("P") + sgf_colour(header.my_colour) + "[" + sgf_escaped(header.nickname) + "]";
+  if (!header.rival.empty())
+    sgf += std::string("P") + other_sgf_colour(header.my_colour) + "[" + sgf_escaped(header.rival) +
+           "]";
   if (const std::string result = sgf_result(end); !result.empty()) sgf += "RE[" + result + "]";
   sgf += "\n";
   for (const RecordedMove& move : moves) {
@@ -81,8 +85,9 @@ std::string sgf_text(const GameHeader& header, const std::vector<RecordedMove>& 
 
 GameRecord::GameRecord(RecordStore& store, Clock clock) : store_(store), clock_(std::move(clock)) {}
 
-void GameRecord::start(std::string_view my_colour, std::string_view nickname) {
-  header_ = {std::string(my_colour), std::string(nickname), clock_()};
+void GameRecord::start(std::string_view my_colour, std::string_view nickname,
+                       std::string_view rival) {
+  header_ = {std::string(my_colour), std::string(nickname), clock_(), std::string(rival)};
   in_progress_ = true;
 }
 

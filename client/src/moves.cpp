@@ -47,13 +47,15 @@ std::vector<BoardPoint> five_through(const board::StoneSet& stones, std::int32_t
 }  // namespace
 
 Moves::Moves(ClientState& state, board::StoneSet& stones, GameRecord& record,
-             Connection& connection, Dialogs& dialogs, Controls& controls)
+             Connection& connection, Dialogs& dialogs, Controls& controls,
+             ReadyButtonAtEnd ready_button)
     : state_(state),
       stones_(stones),
       record_(record),
       connection_(connection),
       dialogs_(dialogs),
-      controls_(controls) {}
+      controls_(controls),
+      ready_button_(ready_button) {}
 
 void Moves::board_click(std::int32_t x, std::int32_t y) {
   if (state_.my_colour.empty()) {
@@ -181,6 +183,8 @@ void Moves::place(std::string_view colour, std::int32_t ix, std::int32_t iy) {
   record_.add_move(colour, ix, iy);
 }
 
-void Moves::restore_ready_button() { controls_.set_ready_button(text::ready, true); }
+void Moves::restore_ready_button() {
+  if (ready_button_ == ReadyButtonAtEnd::restore) controls_.set_ready_button(text::ready, true);
+}
 
 }  // namespace client

@@ -1,3 +1,4 @@
+#include <client/practice.h>
 #include <client/ready_flow.h>
 #include <client/texts.h>
 
@@ -45,8 +46,12 @@ ReadyFlow::ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& cont
       dialogs_(dialogs) {}
 
 void ReadyFlow::press() {
-  stones_.clear_stones();
-  record_.clear();
+  const bool practising = practice_ && practice_->playing();
+  if (!practising) {
+    if (practice_) practice_->give_way();
+    stones_.clear_stones();
+    record_.clear();
+  }
   const std::string box_text = controls_.nickname_text();
   const std::string nickname = trim_spaces(box_text);
   if (nickname.empty()) {
@@ -58,6 +63,8 @@ void ReadyFlow::press() {
   controls_.set_status(status::waiting);
   controls_.set_nickname_enabled(false);
   controls_.set_caption(controls_.caption() + std::string(text::nickname_suffix) + box_text);
+  // The practice game's turn stays in sight; the ready button says the player waits.
+  if (practising) practice_->show_turn();
 }
 
 }  // namespace client

@@ -5,18 +5,22 @@
 #include <client/texts.h>
 
 #include <protocol/gbk_codec.h>
+#include <protocol/gbk_literals.h>
 #include <test_support/client_fakes.h>
 #include <test_support/files.h>
 #include <test_support/raw_socket.h>
 #include <test_support/widget_application.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +65,14 @@ TEST_F(ClientWindowTest, TheControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(window->size(), QSize(layout::window_width, layout::window_height));
   EXPECT_TRUE(window->windowTitle().startsWith(ui(text::game_title) + "  "));
   const std::pair<std::string_view, layout::Box> boxes[] = {
-      {name::board_view, layout::board_view},         {name::own_stone, layout::own_stone},
-      {name::nickname_label, layout::nickname_label}, {name::nickname_box, layout::nickname_box},
+      {name::board_view, layout::board_view},
+      {name::own_stone, layout::own_stone},
+      {name::nickname_label, layout::nickname_label},
+      {name::nickname_box, layout::nickname_box},
       {name::ready_button, layout::ready_button},
+      {name::level_box, layout::level_box},
+      {name::colour_box, layout::colour_box},
+      {name::practice_button, layout::practice_button},
   };
   for (const auto& [name, box] : boxes) {
     auto* widget = control<QWidget>(name);
@@ -73,6 +82,7 @@ TEST_F(ClientWindowTest, TheControlsSitWhereTheLayoutPutsThem) {
   }
   EXPECT_EQ(control<QLabel>(name::nickname_label)->text(), ui(text::nickname_label));
   EXPECT_EQ(control<QPushButton>(name::ready_button)->text(), ui(text::ready));
+  EXPECT_EQ(control<QPushButton>(name::practice_button)->text(), ui(text::practice));
   EXPECT_TRUE(control<QLabel>(name::own_stone)->pixmap().isNull());
   EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -160,6 +170,82 @@ TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
   EXPECT_TRUE(sound->isChecked());
   EXPECT_EQ(sound->geometry(), QRect(layout::sound_switch.x, layout::sound_switch.y,
                                      layout::sound_switch.width, layout::sound_switch.height));
+}
+
+// Practice against the computer: level and colour chosen in the side panel, the engine on a
+// thread of its own.
+class PracticeWindowTest : public ClientWindowTest {
+ protected:
+  void start_practice(int level, int colour) {
+    auto* levels = control<QComboBox>(name::level_box);
+    auto* colours = control<QComboBox>(name::colour_box);
+    ASSERT_NE(levels, nullptr);
+    ASSERT_NE(colours, nullptr);
+    levels->setCurrentIndex(level);
+    colours->setCurrentIndex(colour);
+    QTest::mouseClick(control<QPushButton>(name::practice_button), Qt::LeftButton);
+  }
+  void click_board(int x, int y) {
+    QTest::mouseClick(board(), Qt::LeftButton, {},
+                      board()->contentsRect().topLeft() + QPoint(x, y));
+  }
+  BoardView* board() { return control<BoardView>(name::board_view); }
+  QString status_line() { return control<QLabel>(name::status_label)->text(); }
+
+  static constexpr int easy = 0, hard = 2;
+  static constexpr int white = 0, black = 1;
+};
+
+TEST_F(PracticeWindowTest, TheChoicesAreTheLevelsAndTheColours) {
+  auto* levels = control<QComboBox>(name::level_box);
+  auto* colours = control<QComboBox>(name::colour_box);
+  ASSERT_NE(levels, nullptr);
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(levels->count(), 3);
+  EXPECT_EQ(levels->itemText(easy), ui(text::easy));
+  EXPECT_EQ(levels->itemText(1), ui(text::medium));
+  EXPECT_EQ(levels->itemText(hard), ui(text::hard));
+  EXPECT_EQ(levels->currentIndex(), 1);
+  EXPECT_EQ(colours->count(), 3);
+  EXPECT_EQ(colours->itemText(white), ui(text::play_white));
+  EXPECT_EQ(colours->itemText(black), ui(text::play_black));
+  EXPECT_EQ(colours->itemText(2), ui(text::play_in_turn));
+}
+
+TEST_F(PracticeWindowTest, TheComputerThinksWhileTheWindowRunsAndNothingGoesOnTheWire) {
+  start_practice(hard, white);  // about a second to think
+  int ticks = 0;
+  QTimer ticker;
+  ticker.callOnTimeout([&] { ++ticks; });
+  ticker.start(10);
+  QElapsedTimer thinking;
+  thinking.start();
+  click_board(400, 400);
+  EXPECT_EQ(status_line(), ui(std::string(status::you_play) + std::string(protocol::gbk::white) +
+                              std::string(status::computer_thinking)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board()->stones().stone_count() == 2; }, 10000));
+  const qint64 elapsed = thinking.elapsed();
+  EXPECT_LT(elapsed, 5000);
+  // A window thread held by the engine would have let hardly any tick through.
+  EXPECT_GE(ticks, elapsed / 40) << elapsed << " ms";
+  EXPECT_EQ(status_line(), ui(std::string(status::you_play) + std::string(protocol::gbk::white) +
+                              std::string(status::your_move)));
+  EXPECT_EQ(control<QListView>(name::move_list)->model()->rowCount(), 2);
+  EXPECT_EQ(server.read_some(300ms), "");
+}
+
+TEST_F(PracticeWindowTest, APairingEndsItAndTheLateAnswerIsDropped) {
+  start_practice(hard, white);
+  click_board(400, 400);  // the computer thinks for about a second
+  ASSERT_EQ(board()->stones().stone_count(), 1);
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->state().my_turn == 1; }, 5000));
+  EXPECT_EQ(board()->stones().stone_count(), 0);
+  QTest::qWait(1500);  // past the hard level's time
+  EXPECT_EQ(board()->stones().stone_count(), 0);
+  ASSERT_EQ(records.kept.size(), 1u);  // the practice game, unfinished
+  click_board(400, 400);
+  EXPECT_EQ(server.read_exactly(10, 5s), "XQ:400:400");
 }
 
 TEST(CallSound, IsAShortSoundTheProgramCarries) {

@@ -30,7 +30,7 @@ TEST(MoveEntry, NumberColourAndPoint) {
   EXPECT_EQ(move_entry(1, {str(gbk::white), 1, 15}), "1. \xB0\xD7 A1");   // 1. 白 A1
 }
 
-const GameHeader alice_white{str(gbk::white), "Alice", {2026, 12, 13, 2, 15, 30}};
+const GameHeader alice_white{str(gbk::white), "Alice", {2026, 12, 13, 2, 15, 30}, {}};
 
 TEST(SgfText, HeaderNicknameOnItsColourAndMovesInOrder) {
   const std::vector<RecordedMove> moves{
@@ -38,6 +38,14 @@ TEST(SgfText, HeaderNicknameOnItsColourAndMovesInOrder) {
   EXPECT_EQ(sgf_text(alice_white, moves, {GameEnd::Kind::win, str(gbk::white)}),
             "(;FF[4]GM[4]SZ[15]CA[GBK]AP[board_client]DT[2026-12-13]PW[Alice]RE[W+]\n"
             ";W[hh];B[ih];W[ao])\n");
+}
+
+TEST(SgfText, AKnownRivalIsNamedOnTheOtherColour) {
+  GameHeader header = alice_white;
+  header.rival = "\xB5\xE7\xC4\xD4";  // 电脑
+  EXPECT_NE(sgf_text(header, {}, {}).find("PW[Alice]PB[\xB5\xE7\xC4\xD4]"), std::string::npos);
+  header.my_colour = gbk::black;
+  EXPECT_NE(sgf_text(header, {}, {}).find("PB[Alice]PW[\xB5\xE7\xC4\xD4]"), std::string::npos);
 }
 
 TEST(SgfText, TheResultWhereItIsKnown) {

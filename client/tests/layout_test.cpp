@@ -8,8 +8,8 @@ namespace client::layout {
 namespace {
 
 std::vector<Box> panel_of(const Controls& c) {
-  return {c.own_stone, c.nickname_label, c.nickname_box, c.status_label,
-          c.move_list, c.ready_button,   c.sound_switch};
+  return {c.level_box,    c.colour_box,   c.practice_button, c.own_stone,    c.nickname_label,
+          c.nickname_box, c.status_label, c.move_list,       c.ready_button, c.sound_switch};
 }
 
 bool overlap(const Box& a, const Box& b) {
@@ -19,6 +19,9 @@ bool overlap(const Box& a, const Box& b) {
 TEST(Layout, AtFullSizeEveryControlIsWhereItAlwaysWas) {
   const Controls c = controls_for(window_width, window_height);
   EXPECT_EQ(c.board_view, board_view);
+  EXPECT_EQ(c.level_box, level_box);
+  EXPECT_EQ(c.colour_box, colour_box);
+  EXPECT_EQ(c.practice_button, practice_button);
   EXPECT_EQ(c.own_stone, own_stone);
   EXPECT_EQ(c.nickname_label, nickname_label);
   EXPECT_EQ(c.nickname_box, nickname_box);

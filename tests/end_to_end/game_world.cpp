@@ -197,10 +197,7 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 }
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
-  x_->bring_to_front(player.window.id);
-  const layout::Box box = controls_of(player).nickname_box;
-  const auto [x, y] = on_screen(player.window, box.centre_x(), box.centre_y());
-  x_->click(x, y);
+  click_control(player, controls_of(player).nickname_box);
   x_->type(nickname);
   press_ready(player);
 }
@@ -217,16 +214,19 @@ void GameWorld::pair_players(Player& white, const std::string& white_name, Playe
 }
 
 void GameWorld::press_ready(Player& player) {
-  x_->bring_to_front(player.window.id);
-  const layout::Box button = controls_of(player).ready_button;
-  const auto [x, y] = on_screen(player.window, button.centre_x(), button.centre_y());
-  x_->click(x, y);
+  click_control(player, controls_of(player).ready_button);
 }
 
 void GameWorld::click_board(Player& player, int x, int y) {
   x_->bring_to_front(player.window.id);
   const auto [sx, sy] = board_on_screen(player, x, y);
   x_->click(sx, sy);
+}
+
+void GameWorld::click_control(Player& player, const layout::Box& box) {
+  x_->bring_to_front(player.window.id);
+  const auto [x, y] = on_screen(player.window, box.centre_x(), box.centre_y());
+  x_->click(x, y);
 }
 
 void GameWorld::answer_box(Player& player, const std::string& title, const std::string& key) {
@@ -244,6 +244,19 @@ Point GameWorld::point_on_board(Player& player, int x, int y) {
   const board::Picture screen = x_->screenshot(fresh_screenshot_path());
   const auto [sx, sy] = board_on_screen(player, snap(x) + 7, snap(y) + 7);
   return classify(pixel_at(screen, sx, sy));
+}
+
+std::vector<Point> GameWorld::board_points(Player& player) {
+  x_->bring_to_front(player.window.id);
+  const board::Picture screen = x_->screenshot(fresh_screenshot_path());
+  std::vector<Point> points;
+  for (int y = 50; y <= 750; y += 50) {
+    for (int x = 50; x <= 750; x += 50) {
+      const auto [sx, sy] = board_on_screen(player, x + 7, y + 7);
+      points.push_back(classify(pixel_at(screen, sx, sy)));
+    }
+  }
+  return points;
 }
 
 bool GameWorld::wait_for_point(Player& player, int x, int y, Point expected) {

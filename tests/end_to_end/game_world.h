@@ -47,12 +47,16 @@ class GameWorld : public testing::Test {
                     const std::string& black_name);
   void press_ready(Player& player);
   void click_board(Player& player, int x, int y);
+  // A click in the middle of one of the window's controls.
+  void click_control(Player& player, const client::layout::Box& box);
   // Waits for the player's box titled `title`, answers it with `key` and waits until it is gone.
   void answer_box(Player& player, const std::string& title, const std::string& key = "Return");
 
   // What a screenshot shows on the player's board at the intersection nearest (x, y).
   Point point_on_board(Player& player, int x, int y);
   bool wait_for_point(Player& player, int x, int y, Point expected);
+  // Every intersection from one screenshot, row by row from the top left.
+  std::vector<Point> board_points(Player& player);
   bool stone_in_picture_box(Player& player, Point colour);
 
   // The window's controls as its present size places them, in its own (unscaled) pixels.

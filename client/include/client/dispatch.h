@@ -13,6 +13,7 @@ class StoneSet;
 namespace client {
 
 class Moves;
+class Practice;
 
 class Dispatch {
  public:
@@ -23,10 +24,13 @@ class Dispatch {
   // opened here let further deliveries be handled before this call returns.
   void on_data_arrived(std::string_view delivery);
   void on_connection_broken();
+  // A practice game on the board gives way to a pairing and is kept apart from stray moves.
+  void set_practice(Practice* practice) { practice_ = practice; }
 
  private:
   void handle_message(std::string_view message);
   void start_game(std::string_view colour);
+  bool practising() const;
 
   ClientState& state_;
   Moves& moves_;
@@ -35,6 +39,7 @@ class Dispatch {
   Dialogs& dialogs_;
   Controls& controls_;
   ProgramExit& program_;
+  Practice* practice_ = nullptr;
 };
 
 }  // namespace client

@@ -36,9 +36,11 @@ struct GameHeader {
   std::string my_colour;
   std::string nickname;  // GBK
   LocalTime started;
+  std::string rival;  // GBK; empty when unknown, as for a rival on the server
 };
 
-// The SGF text of a game: FF[4], GM[4], SZ[15], the nickname on the player's colour, the date,
+// The SGF text of a game: FF[4], GM[4], SZ[15], the nickname on the player's colour (and the
+// rival's name on the other, when known), the date,
 // the result where known and the moves as ";W[..]" / ";B[..]" (column and row letters a to o
 // from the top left).
 std::string sgf_text(const GameHeader& header, const std::vector<RecordedMove>& moves,
@@ -66,8 +68,8 @@ class GameRecord {
 
   void set_listener(Listener* listener) { listener_ = listener; }
 
-  // A game starts for the player of `my_colour`.
-  void start(std::string_view my_colour, std::string_view nickname);
+  // A game starts for the player of `my_colour`, against `rival` when its name is known.
+  void start(std::string_view my_colour, std::string_view nickname, std::string_view rival = {});
   void add_move(std::string_view colour, std::int32_t column, std::int32_t row);
   // The board was cleared.
   void clear();

@@ -17,6 +17,10 @@ inline constexpr int window_width = 963, window_height = 830;
 inline constexpr int window_x = 50, window_y = 50;  // on the screen, when first shown
 
 inline constexpr Box board_view{1, 1, 800, 800};
+// Practice against the computer, at the top of the side panel: level, colour and the button.
+inline constexpr Box level_box{816, 12, 66, 28};
+inline constexpr Box colour_box{890, 12, 66, 28};
+inline constexpr Box practice_button{816, 50, 140, 32};
 inline constexpr int board_edge_width = 2;  // the board view's sunken edge, inside its box
 inline constexpr Box own_stone{860, 104, 42, 42};
 inline constexpr Box nickname_label{816, 157, 80, 40};
@@ -31,8 +35,8 @@ inline constexpr Box sound_switch{816, 664, 140, 24};
 inline constexpr int min_window_width = 628, min_window_height = 495;
 
 struct Controls {
-  Box board_view, own_stone, nickname_label, nickname_box, status_label, move_list, ready_button,
-      sound_switch;
+  Box board_view, level_box, colour_box, practice_button, own_stone, nickname_label, nickname_box,
+      status_label, move_list, ready_button, sound_switch;
 };
 
 // The controls in a client area of width × height (at least the minimum): the board is the
@@ -53,6 +57,9 @@ constexpr Controls controls_for(int width, int height) {
   };
 
   Controls c{{board_view.x, board_view.y, side, side},
+             panel(level_box),
+             panel(colour_box),
+             panel(practice_button),
              panel(own_stone),
              panel(nickname_label),
              panel(nickname_box),

@@ -14,10 +14,15 @@ class StoneSet;
 
 namespace client {
 
+// Whether the end of a game gives the ready button back: a game on the server does; a practice
+// game leaves it to the server's game, for which the player may be waiting.
+enum class ReadyButtonAtEnd { restore, leave };
+
 class Moves {
  public:
   Moves(ClientState& state, board::StoneSet& stones, GameRecord& record, Connection& connection,
-        Dialogs& dialogs, Controls& controls);
+        Dialogs& dialogs, Controls& controls,
+        ReadyButtonAtEnd ready_button = ReadyButtonAtEnd::restore);
 
   // Left-button release on the board view, in drawing-area pixels.
   void board_click(std::int32_t x, std::int32_t y);
@@ -43,6 +48,7 @@ class Moves {
   Connection& connection_;
   Dialogs& dialogs_;
   Controls& controls_;
+  ReadyButtonAtEnd ready_button_;
 };
 
 }  // namespace client

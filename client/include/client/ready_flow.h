@@ -12,6 +12,8 @@ class StoneSet;
 
 namespace client {
 
+class Practice;
+
 // The GBK text without leading and trailing ASCII spaces and ideographic spaces (A1 A1);
 // tabs, line breaks and everything else stay.
 std::string trim_spaces(std::string_view text);
@@ -22,6 +24,8 @@ class ReadyFlow {
             Dialogs& dialogs);
 
   void press();
+  // A practice game in play goes on while the player waits for a rival; an ended one leaves.
+  void set_practice(Practice* practice) { practice_ = practice; }
 
  private:
   board::StoneSet& stones_;
@@ -29,6 +33,7 @@ class ReadyFlow {
   Controls& controls_;
   Connection& connection_;
   Dialogs& dialogs_;
+  Practice* practice_ = nullptr;
 };
 
 }  // namespace client

@@ -9,10 +9,22 @@ inline constexpr std::string_view credit = "by the Five-in-a-Row team";
 inline constexpr std::string_view nickname_suffix =
     "\x20\x20\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";  // "  我的昵称："
 inline constexpr std::string_view nickname_label =
-    "\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";                          // 我的昵称：
-inline constexpr std::string_view ready = "\xD7\xBC\xB1\xB8";            // 准备
-inline constexpr std::string_view readied = "\xD2\xD1\xD7\xBC\xB1\xB8";  // 已准备
-inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";    // 提示音
+    "\xCE\xD2\xB5\xC4\xEA\xC7\xB3\xC6\xA3\xBA";                                   // 我的昵称：
+inline constexpr std::string_view ready = "\xD7\xBC\xB1\xB8";                     // 准备
+inline constexpr std::string_view readied = "\xD2\xD1\xD7\xBC\xB1\xB8";           // 已准备
+inline constexpr std::string_view sound = "\xCC\xE1\xCA\xBE\xD2\xF4";             // 提示音
+inline constexpr std::string_view practice = "\xC8\xCB\xBB\xFA\xC1\xB7\xCF\xB0";  // 人机练习
+// The levels of 组合框_难度 and the choices of 组合框_执子, in their order.
+inline constexpr std::string_view easy = "\xBC\xF2\xB5\xA5";          // 简单
+inline constexpr std::string_view medium = "\xD6\xD0\xB5\xC8";        // 中等
+inline constexpr std::string_view hard = "\xC0\xA7\xC4\xD1";          // 困难
+inline constexpr std::string_view play_white = "\xD6\xB4\xB0\xD7";    // 执白
+inline constexpr std::string_view play_black = "\xD6\xB4\xBA\xDA";    // 执黑
+inline constexpr std::string_view play_in_turn = "\xC2\xD6\xC1\xF7";  // 轮流
+// The computer's name in the record of a practice game: 电脑（简单） and so on.
+inline constexpr std::string_view computer = "\xB5\xE7\xC4\xD4";  // 电脑
+inline constexpr std::string_view open_bracket = "\xA3\xA8";      // （
+inline constexpr std::string_view close_bracket = "\xA3\xA9";     // ）
 
 inline constexpr std::string_view hint = "\xCC\xE1\xCA\xBE";                       // 提示
 inline constexpr std::string_view hint_white = "\xCC\xE1\xCA\xBE\x31";             // 提示1
@@ -63,6 +75,10 @@ inline constexpr std::string_view connection_broken =
 // 连接服务器失败，请重试
 inline constexpr std::string_view connect_failed =
     "\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4";
+// 正在与对手对局，不能人机练习
+inline constexpr std::string_view no_practice_in_game =
+    "\xD5\xFD\xD4\xDA\xD3\xEB\xB6\xD4\xCA\xD6\xB6\xD4\xBE\xD6\xA3\xAC\xB2\xBB\xC4\xDC\xC8\xCB"
+    "\xBB\xFA\xC1\xB7\xCF\xB0";
 // 请先输入昵称，好让对手知道败给了谁？
 inline constexpr std::string_view enter_nickname =
     "\xC7\xEB\xCF\xC8\xCA\xE4\xC8\xEB\xEA\xC7\xB3\xC6\xA3\xAC\xBA\xC3\xC8\xC3\xB6\xD4\xCA\xD6\xD6"
@@ -100,7 +116,9 @@ inline constexpr std::string_view you_play = "\xC4\xE3\xD6\xB4";  // 你执 (+ c
 inline constexpr std::string_view your_move =
     "\xA3\xBA\xC2\xD6\xB5\xBD\xC4\xE3\xCF\xC2";  // ：轮到你下
 inline constexpr std::string_view rival_move =
-    "\xA3\xBA\xB5\xC8\xB6\xD4\xCA\xD6\xCF\xC2";                               // ：等对手下
+    "\xA3\xBA\xB5\xC8\xB6\xD4\xCA\xD6\xCF\xC2";  // ：等对手下
+inline constexpr std::string_view computer_thinking =
+    "\xA3\xBA\xB5\xE7\xC4\xD4\xCB\xBC\xBF\xBC\xD6\xD0\xA1\xAD\xA1\xAD";  // ：电脑思考中……
 inline constexpr std::string_view won = "\xC4\xE3\xD3\xAE\xC1\xCB\xA3\xA1";   // 你赢了！
 inline constexpr std::string_view lost = "\xB6\xD4\xCA\xD6\xD3\xAE\xC1\xCB";  // 对手赢了
 inline constexpr std::string_view draw = "\xC6\xBD\xBE\xD6";                  // 平局
@@ -125,5 +143,12 @@ inline constexpr std::string_view move_list =
     "\xC1\xD0\xB1\xED\xBF\xF2\x5F\xD7\xC5\xB7\xA8";  // 列表框_着法
 inline constexpr std::string_view sound_switch =
     "\xD1\xA1\xD4\xF1\xBF\xF2\x5F\xC9\xF9\xD2\xF4";  // 选择框_声音
+
+inline constexpr std::string_view practice_button =
+    "\xB0\xB4\xC5\xA5\x5F\xC8\xCB\xBB\xFA\xC1\xB7\xCF\xB0";  // 按钮_人机练习
+inline constexpr std::string_view level_box =
+    "\xD7\xE9\xBA\xCF\xBF\xF2\x5F\xC4\xD1\xB6\xC8";  // 组合框_难度
+inline constexpr std::string_view colour_box =
+    "\xD7\xE9\xBA\xCF\xBF\xF2\x5F\xD6\xB4\xD7\xD3";  // 组合框_执子
 
 }  // namespace client::name

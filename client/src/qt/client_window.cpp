@@ -3,6 +3,7 @@
 #include <client/built_in.h>
 #include <client/layout.h>
 #include <client/qt/board_view.h>
+#include <client/qt/engine_worker.h>
 #include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
 #include <client/qt/player_call.h>
@@ -14,6 +15,7 @@
 #include <protocol/tcp_client.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -23,6 +25,10 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <array>
+#include <random>
+#include <utility>
 
 namespace client {
 
@@ -66,7 +72,25 @@ QListView {
   border: 1px solid #b9a585; border-radius: 4px;
 }
 QCheckBox { color: #4a3b2a; font-size: 14px; }
+QComboBox {
+  background: #fffdf8; color: #2e2418; font-size: 14px;
+  border: 1px solid #b9a585; border-radius: 4px; padding: 1px 4px;
+}
+QComboBox:focus { border: 1px solid #8a6a35; }
 )";
+
+// The items of 组合框_难度 and 组合框_执子, in their order.
+constexpr std::array<std::pair<std::string_view, engine::Level>, 3> levels{{
+    {text::easy, engine::Level::easy},
+    {text::medium, engine::Level::medium},
+    {text::hard, engine::Level::hard},
+}};
+constexpr int default_level = 1;
+constexpr std::array<std::pair<std::string_view, ColourChoice>, 3> colour_choices{{
+    {text::play_white, ColourChoice::white},
+    {text::play_black, ColourChoice::black},
+    {text::play_in_turn, ColourChoice::in_turn},
+}};
 
 template <typename Widget>
 Widget* named(Widget* widget, std::string_view name) {
@@ -86,6 +110,9 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       dialogs_(dialogs),
       program_(program),
       board_view_(new BoardView(this)),
+      level_box_(new QComboBox(this)),
+      colour_box_(new QComboBox(this)),
+      practice_button_(new QPushButton(this)),
       own_stone_(new QLabel(this)),
       nickname_label_(new QLabel(this)),
       nickname_box_(new QLineEdit(this)),
@@ -95,12 +122,15 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       sound_switch_(new QCheckBox(this)),
       player_call_(new PlayerCall(*this)),
       client1_(new protocol::TcpClient(this)),
+      engine_worker_(new EngineWorker(this)),
       connection_(*client1_),
       record_(records),
       move_list_model_(new MoveListModel(record_, this)),
       moves_(state_, board_view_->stones(), record_, connection_, dialogs_, *this),
       dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this, program_),
-      ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_) {
+      ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
+      practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
+                std::random_device{}()) {
   built_in::install_stone_templates(board_view_->stones());
   for (const std::string_view colour : {protocol::gbk::white, protocol::gbk::black})
     board_view_->set_stone_look(colour, to_qimage(built_in::large_stone_picture(colour)));
@@ -123,6 +153,12 @@ void ClientWindow::build_controls() {
   setStyleSheet(side_panel_style);
 
   named(board_view_, name::board_view);
+  named(level_box_, name::level_box);
+  for (const auto& [caption, level] : levels) level_box_->addItem(from_gbk(caption));
+  level_box_->setCurrentIndex(default_level);
+  named(colour_box_, name::colour_box);
+  for (const auto& [caption, choice] : colour_choices) colour_box_->addItem(from_gbk(caption));
+  named(practice_button_, name::practice_button)->setText(from_gbk(text::practice));
   named(own_stone_, name::own_stone);
   named(nickname_label_, name::nickname_label)->setText(from_gbk(text::nickname_label));
   nickname_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -144,6 +180,9 @@ void ClientWindow::build_controls() {
 void ClientWindow::place_controls() {
   const layout::Controls boxes = layout::controls_for(width(), height());
   place(board_view_, boxes.board_view);
+  place(level_box_, boxes.level_box);
+  place(colour_box_, boxes.colour_box);
+  place(practice_button_, boxes.practice_button);
   place(own_stone_, boxes.own_stone);
   place(nickname_label_, boxes.nickname_label);
   place(nickname_box_, boxes.nickname_box);
@@ -173,6 +212,12 @@ void ClientWindow::changeEvent(QEvent* event) {
 }
 
 void ClientWindow::wire() {
+  dispatch_.set_practice(&practice_);
+  ready_flow_.set_practice(&practice_);
+  connect(practice_button_, &QPushButton::clicked, this, &ClientWindow::start_practice);
+  connect(engine_worker_, &EngineWorker::moved, this, [this](quint64 id, int x, int y) {
+    practice_.computer_moved(id, {x, y});
+  });
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
   connect(nickname_box_, &QLineEdit::returnPressed, ready_button_, &QPushButton::click);
   connect(sound_switch_, &QCheckBox::toggled, this,
@@ -180,8 +225,13 @@ void ClientWindow::wire() {
   // The newest move stays in sight.
   connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
           &QListView::scrollToBottom);
-  connect(board_view_, &BoardView::left_released, this,
-          [this](int x, int y) { moves_.board_click(x, y); });
+  connect(board_view_, &BoardView::left_released, this, [this](int x, int y) {
+    if (practice_.holds_board()) {
+      practice_.board_click(x, y);
+    } else {
+      moves_.board_click(x, y);
+    }
+  });
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
   connect(client1_, &protocol::TcpClient::on_connection_broken, this,
           [this] { dispatch_.on_connection_broken(); });
@@ -193,6 +243,13 @@ void ClientWindow::take_delivery() {
   dispatch_.on_data_arrived(delivery);
 }
 
+void ClientWindow::start_practice() {
+  const int level = level_box_->currentIndex();
+  const int colour = colour_box_->currentIndex();
+  if (level < 0 || colour < 0) return;
+  practice_.start(levels.at(level).second, colour_choices.at(colour).second);
+}
+
 bool ClientWindow::start(const std::filesystem::path& run_dir) {
   return run_startup(run_dir, StartupSeams{*board_view_, *this, connection_, dialogs_, program_});
 }
@@ -201,6 +258,8 @@ void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
   ready_button_->setText(from_gbk(caption));
   ready_button_->setEnabled(enabled);
 }
+
+bool ClientWindow::ready_button_enabled() const { return ready_button_->isEnabled(); }
 
 void ClientWindow::set_status(std::string_view status) { status_->setText(from_gbk(status)); }
 

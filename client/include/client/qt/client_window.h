@@ -1,10 +1,12 @@
 #pragma once
-// The client window: the board view, the own-stone picture, the nickname box, the status line,
-// the move list, the ready button and the sound switch, wired to the game logic and to 客户1.
+// The client window: practice against the computer, the board view, the own-stone picture, the
+// nickname box, the status line, the move list, the ready button and the sound switch, wired to
+// the game logic, to the engine and to 客户1.
 #include <client/client_state.h>
 #include <client/dispatch.h>
 #include <client/game_record.h>
 #include <client/moves.h>
+#include <client/practice.h>
 #include <client/qt/qt_seams.h>
 #include <client/ready_flow.h>
 #include <client/seams.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -27,6 +30,7 @@ class TcpClient;
 namespace client {
 
 class BoardView;
+class EngineWorker;
 class MoveListModel;
 class PlayerCall;
 
@@ -51,6 +55,7 @@ class ClientWindow : public QWidget, public Controls {
   GameRecord& record() { return record_; }
 
   void set_ready_button(std::string_view caption, bool enabled) override;
+  bool ready_button_enabled() const override;
   void show_own_stone(std::string_view colour) override;
   std::string nickname_text() const override;
   void set_nickname_enabled(bool enabled) override;
@@ -70,10 +75,14 @@ class ClientWindow : public QWidget, public Controls {
   void place_controls();
   void wire();
   void take_delivery();
+  void start_practice();
 
   SingleBoxes dialogs_;
   ProgramExit& program_;
   BoardView* board_view_;
+  QComboBox* level_box_;
+  QComboBox* colour_box_;
+  QPushButton* practice_button_;
   QLabel* own_stone_;
   QLabel* nickname_label_;
   QLineEdit* nickname_box_;
@@ -83,6 +92,7 @@ class ClientWindow : public QWidget, public Controls {
   QCheckBox* sound_switch_;
   PlayerCall* player_call_;
   protocol::TcpClient* client1_;
+  EngineWorker* engine_worker_;
   TcpConnection connection_;
   ClientState state_;
   GameRecord record_;
@@ -90,6 +100,7 @@ class ClientWindow : public QWidget, public Controls {
   Moves moves_;
   Dispatch dispatch_;
   ReadyFlow ready_flow_;
+  Practice practice_;
 };
 
 }  // namespace client

@@ -1,9 +1,11 @@
 #pragma once
 // Stand-ins for the client's seams: boxes answered by the test, a connection that records what
 // is sent, controls without widgets, an exit that only notes its code, a store that keeps the
-// finished games' texts, and a layer that records every drawing call.
+// finished games' texts, a computer that the test answers for, and a layer that records every
+// drawing call.
 #include <client/board_layer.h>
 #include <client/game_record.h>
+#include <client/practice.h>
 #include <client/seams.h>
 
 #include <cstdint>
@@ -52,6 +54,7 @@ class FakeExit : public client::ProgramExit {
 class FakeControls : public client::Controls {
  public:
   void set_ready_button(std::string_view caption, bool enabled) override;
+  bool ready_button_enabled() const override { return ready_enabled; }
   void show_own_stone(std::string_view colour) override { own_stone = colour; }
   std::string nickname_text() const override { return nickname; }
   void set_nickname_enabled(bool enabled) override { nickname_enabled = enabled; }
@@ -81,6 +84,16 @@ class FakeRecordStore : public client::RecordStore {
  public:
   void keep(std::string_view sgf, const client::LocalTime&) override { kept.emplace_back(sgf); }
   std::vector<std::string> kept;
+};
+
+// Keeps what the computer is asked; the test answers, as late as it likes.
+class FakeComputer : public client::ComputerPlayer {
+ public:
+  void think(const client::ThinkRequest& request) override { requests.push_back(request); }
+  void cancel() override { ++cancels; }
+
+  std::vector<client::ThinkRequest> requests;
+  int cancels = 0;
 };
 
 // Every call as one line of text, e.g. "line 50 50 750 50" or "picture 123" (its byte count).

@@ -1,0 +1,323 @@
+// engine_bench: figures for the computer opponent, printed as Markdown tables.
+//   engine_bench [--seed N] [--ms 300] [--positions 100] [--games 24] [--checks 25]
+// Tactics: positions with a proven forced win, the hard level attacking, the engine defending at
+// full strength. Rule checks: wins in one, blocks of fours, sixes that are no fives. Matches:
+// hard against medium and both against a baseline that only wins, blocks and extends, from
+// openings drawn from the seed, colours alternating. Nodes per second of the hard level.
+#include <engine/engine.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Level;
+using engine::Move;
+using engine::Position;
+using engine::Side;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::uint64_t seed = 1;
+  int ms = 300;
+  int positions = 100;
+  int games = 24;
+  int checks = 25;
+};
+
+// Points where `side` would make exactly five, by the rule itself.
+std::vector<Move> five_points(Position& pos, Side side) {
+  std::vector<Move> out;
+  for (int y = 0; y < pos.size(); ++y)
+    for (int x = 0; x < pos.size(); ++x) {
+      const Move m{x, y};
+      if (!pos.place(m, side)) continue;
+      if (engine::makes_five(pos, m, side)) out.push_back(m);
+      pos.remove(m);
+    }
+  return out;
+}
+
+bool contains(const std::vector<Move>& v, Move m) { return std::find(v.begin(), v.end(), m) != v.end(); }
+
+// Counts the engine's slips in every position it moved in.
+struct Slips {
+  int moves = 0, missed_wins = 0, missed_blocks = 0, sixes_taken_for_fives = 0;
+  void check(Position& pos, Side side, Move m, const engine::SearchReport& r) {
+    ++moves;
+    const auto own = five_points(pos, side);
+    const auto theirs = five_points(pos, engine::other(side));
+    if (!own.empty() && !contains(own, m)) ++missed_wins;
+    if (own.empty() && theirs.size() == 1 && m != theirs.front()) ++missed_blocks;
+    // A claim of a win in one that is no five, the engine's own six taken for a five.
+    if (r.score == 30000 - 1 && !contains(own, m)) ++sixes_taken_for_fives;
+  }
+};
+
+using Player = std::function<Move(Position&, Side)>;
+
+Player engine_player(engine::Engine& e, Level level, int ms, std::uint64_t& seed, Slips* slips,
+                     std::uint64_t* nodes = nullptr, double* seconds = nullptr) {
+  return [&e, level, ms, &seed, slips, nodes, seconds](Position& pos, Side side) {
+    const Move m = e.think(pos, side, {std::chrono::milliseconds(ms)}, level, seed++);
+    const auto& r = e.last_report();
+    if (slips) slips->check(pos, side, m, r);
+    if (nodes) *nodes += r.nodes;
+    if (seconds) *seconds += r.elapsed.count() / 1e6;
+    return m;
+  };
+}
+
+// Wins if it can, blocks a five, else lengthens its longest line (ties broken by the seed).
+Player baseline_player(std::mt19937_64& rng) {
+  return [&rng](Position& pos, Side side) {
+    if (auto own = five_points(pos, side); !own.empty()) return own.front();
+    if (auto theirs = five_points(pos, engine::other(side)); !theirs.empty()) return theirs.front();
+    int best = -1;
+    std::vector<Move> choices;
+    constexpr int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (int y = 0; y < pos.size(); ++y)
+      for (int x = 0; x < pos.size(); ++x) {
+        const Move m{x, y};
+        if (!pos.empty(m)) continue;
+        int longest = 0;
+        for (const auto& s : steps) {
+          int run = 1;
+          for (int sign : {1, -1})
+            for (Move q{x + sign * s[0], y + sign * s[1]}; pos.at(q) == side;
+                 q = {q.x + sign * s[0], q.y + sign * s[1]})
+              ++run;
+          longest = std::max(longest, run);
+        }
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) near = near || pos.at({x + dx, y + dy}).has_value();
+        const int score = longest * 2 + (near ? 1 : 0);
+        if (score > best) best = score, choices.clear();
+        if (score == best) choices.push_back(m);
+      }
+    return choices[rng() % choices.size()];
+  };
+}
+
+enum class Outcome { first_wins, second_wins, draw };
+
+// Plays from `pos` with `first` to move (as `first_side`) until a five, a full board or `max_moves`.
+Outcome play(Position pos, Side first_side, Player first, Player second, int max_moves) {
+  Side side = first_side;
+  for (int n = 0; n < max_moves && !pos.full(); ++n) {
+    Player& p = side == first_side ? first : second;
+    const Move m = p(pos, side);
+    if (!pos.place(m, side)) return side == first_side ? Outcome::second_wins : Outcome::first_wins;
+    if (engine::makes_five(pos, m, side))
+      return side == first_side ? Outcome::first_wins : Outcome::second_wins;
+    side = engine::other(side);
+  }
+  return Outcome::draw;
+}
+
+// Three stones near the centre, white first, drawn from the seed.
+Position opening(std::mt19937_64& rng, int stones = 3) {
+  Position pos(15);
+  Side side = Side::white;
+  while (pos.stone_count() < stones) {
+    const Move m{int(5 + rng() % 5), int(5 + rng() % 5)};
+    if (pos.place(m, side)) side = engine::other(side);
+  }
+  return pos;
+}
+
+struct Tactic {
+  Position pos;
+  Side attacker;
+  bool by_fours;
+};
+
+// Positions from quick noisy games where the side to move has a proven forced win but no five.
+std::vector<Tactic> tactics(int count, std::uint64_t seed) {
+  std::vector<Tactic> out;
+  std::mt19937_64 rng(seed);
+  engine::Engine e(std::size_t{8} << 20);
+  for (int game = 0; int(out.size()) < count && game < count * 20; ++game) {
+    Position pos = opening(rng, 4);
+    Side side = Side::white;
+    for (int n = 0; n < 60; ++n) {
+      if (n >= 6 && five_points(pos, side).empty() && five_points(pos, engine::other(side)).empty()) {
+        const Move vcf = engine::find_forced_win(pos, side, 7, true, 400000);
+        const Move vct = vcf.valid() ? vcf : engine::find_forced_win(pos, side, 7, false, 400000);
+        // Wins in one threat (an open four already on the way) teach nothing: skip them.
+        if (vct.valid() && !engine::find_forced_win(pos, side, 1, true, 1000).valid()) {
+          out.push_back({pos, side, vcf.valid()});
+          break;
+        }
+      }
+      const Move m = e.think(pos, side, {std::chrono::milliseconds(1000), 3000}, Level::easy, rng());
+      if (!pos.place(m, side) || engine::makes_five(pos, m, side)) break;
+      side = engine::other(side);
+    }
+  }
+  return out;
+}
+
+double percent(int part, int whole) { return whole ? 100.0 * part / whole : 0.0; }
+
+void print_slips(const char* what, const Slips& s) {
+  std::printf("| %s | %d | %d | %d | %d |\n", what, s.moves, s.missed_wins, s.missed_blocks,
+              s.sixes_taken_for_fives);
+}
+
+// Planted patterns at a random place among scattered stones: the answer the rule demands.
+struct RuleCheck {
+  const char* name;
+  int passed = 0, total = 0;
+};
+
+void rule_checks(const Options& o, std::uint64_t& seed) {
+  std::mt19937_64 rng(o.seed * 7 + 3);
+  engine::Engine e;
+  RuleCheck kinds[] = {{"win in one (both sides have a four)"},
+                       {"block the rival's four"},
+                       {"own six is no five: block the rival instead"},
+                       {"rival's six is no threat: make the open four"}};
+  for (int i = 0; i < o.checks * 4; ++i) {
+    RuleCheck& kind = kinds[i % 4];
+    Position pos(15);
+    const Side me = Side(rng() % 2), them = engine::other(me);
+    // Lines in rows 3 and 11, at a random column; the rest scattered without fives.
+    const int x0 = int(rng() % 5), x1 = int(rng() % 5);
+    auto row = [&](int y, int x, const char* pattern, Side side) {
+      for (int k = 0; pattern[k]; ++k)
+        if (pattern[k] == 'x') pos.place({x + k, y}, side);
+    };
+    Move expect{};
+    Move avoid{};
+    switch (i % 4) {
+      case 0: row(3, x0, ".xxxx.", me), row(11, x1, "oxxxx.", them);
+              pos.place({x1, 11}, me); expect = {x0, 3}; break;
+      case 1: row(11, x1, ".xxxx", them), pos.place({x1 + 5, 11}, me), pos.place({x1 + 10, 11}, me);
+              expect = {x1, 11}; break;
+      case 2: if (x0 > 0) pos.place({x0 - 1, 3}, them);
+              row(3, x0, "xxxx.x", me), row(11, x1, ".xxxx", them), pos.place({x1 + 5, 11}, me);
+              expect = {x1, 11}; avoid = {x0 + 4, 3}; break;
+      case 3: if (x0 > 0) pos.place({x0 - 1, 3}, me);
+              row(3, x0, "xxxx.x", them), row(11, x1, "..xxx..", me); avoid = {x0 + 4, 3}; break;
+    }
+    for (int k = 0; k < 6; ++k) {
+      pos.place({int(rng() % 15), 5 + int(rng() % 4)}, me);
+      pos.place({int(rng() % 15), 5 + int(rng() % 4)}, them);
+    }
+    const auto own = five_points(pos, me), theirs = five_points(pos, them);
+    // The planted shapes must be the only fives about.
+    if (i % 4 == 0 && (own.size() != 2 || theirs.size() != 1)) continue;
+    if (i % 4 == 1 && (!own.empty() || theirs.size() != 1)) continue;
+    if (i % 4 == 2 && (!own.empty() || theirs.size() != 1)) continue;
+    if (i % 4 == 3 && (!own.empty() || !theirs.empty())) continue;
+    const Move m = e.think(pos, me, {std::chrono::milliseconds(o.ms)}, Level::hard, seed++);
+    bool ok;
+    if (i % 4 == 0) ok = contains(own, m);
+    else if (i % 4 == 3) {
+      pos.place(m, me);
+      ok = m != avoid && five_points(pos, me).size() >= 2;
+    } else ok = m == expect && m != avoid;
+    if (!ok) std::fprintf(stderr, "check %d: played %d,%d expected %d,%d\n", i % 4, m.x, m.y, expect.x, expect.y);
+    ++kind.total;
+    kind.passed += ok;
+  }
+  std::printf("\n### Rule checks (hard level, %d ms)\n\n| check | passed |\n| --- | --- |\n", o.ms);
+  for (const auto& k : kinds) std::printf("| %s | %d / %d |\n", k.name, k.passed, k.total);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const long long v = std::stoll(argv[i + 1]);
+    if (key == "--seed") o.seed = v;
+    else if (key == "--ms") o.ms = int(v);
+    else if (key == "--positions") o.positions = int(v);
+    else if (key == "--games") o.games = int(v);
+    else if (key == "--checks") o.checks = int(v);
+  }
+  std::uint64_t seed = o.seed;
+  std::uint64_t hard_nodes = 0;
+  double hard_seconds = 0;
+
+  // Tactics.
+  const auto t0 = Clock::now();
+  const auto suite = tactics(o.positions, o.seed);
+  const double made_in = std::chrono::duration<double>(Clock::now() - t0).count();
+  engine::Engine attacker, defender;
+  Slips attack_slips, defence_slips;
+  int solved = 0, by_fours = 0, fours_solved = 0;
+  for (const auto& t : suite) {
+    attacker.clear_table();
+    defender.clear_table();
+    const auto result = play(t.pos, t.attacker,
+                             engine_player(attacker, Level::hard, o.ms, seed, &attack_slips,
+                                           &hard_nodes, &hard_seconds),
+                             engine_player(defender, Level::hard, o.ms, seed, &defence_slips), 40);
+    const bool won = result == Outcome::first_wins;
+    solved += won;
+    by_fours += t.by_fours;
+    fours_solved += won && t.by_fours;
+  }
+  std::printf("### Tactics (hard attacks, hard defends, %d ms a move)\n\n", o.ms);
+  std::printf("| positions | won | by fours (won) | by threes (won) | made in |\n");
+  std::printf("| --- | --- | --- | --- | --- |\n");
+  std::printf("| %zu | %d (%.1f%%) | %d (%d) | %zu (%d) | %.1f s |\n", suite.size(), solved,
+              percent(solved, int(suite.size())), by_fours, fours_solved, suite.size() - by_fours,
+              solved - fours_solved, made_in);
+
+  rule_checks(o, seed);
+
+  // Matches.
+  std::printf("\n### Matches (%d ms a move, openings of three stones, colours alternating)\n\n", o.ms);
+  std::printf("| match | games | wins | losses | draws | score |\n| --- | --- | --- | --- | --- | --- |\n");
+  Slips match_slips;
+  auto match = [&](const char* name, std::function<Player()> make_a, std::function<Player()> make_b) {
+    int wins = 0, losses = 0, draws = 0;
+    for (int g = 0; g < o.games; ++g) {
+      std::mt19937_64 opening_rng(o.seed * 1000 + g / 2);
+      const Position start = opening(opening_rng);
+      // Three stones: black is to move; A takes it in even games, B in odd ones.
+      const bool a_first = g % 2 == 0;
+      const auto r = play(start, Side::black, a_first ? make_a() : make_b(),
+                          a_first ? make_b() : make_a(), 225);
+      if (r == Outcome::draw) ++draws;
+      else if ((r == Outcome::first_wins) == a_first) ++wins;
+      else ++losses;
+    }
+    std::printf("| %s | %d | %d | %d | %d | %.1f%% |\n", name, o.games, wins, losses, draws,
+                percent(2 * wins + draws, 2 * o.games));
+    std::fflush(stdout);
+  };
+  engine::Engine hard_engine, medium_engine;
+  std::mt19937_64 baseline_rng(o.seed);
+  auto hard = [&] {
+    return engine_player(hard_engine, Level::hard, o.ms, seed, &match_slips, &hard_nodes, &hard_seconds);
+  };
+  auto medium = [&] { return engine_player(medium_engine, Level::medium, o.ms, seed, &match_slips); };
+  auto baseline = [&] { return baseline_player(baseline_rng); };
+  match("hard vs medium", hard, medium);
+  match("hard vs baseline", hard, baseline);
+  match("medium vs baseline", medium, baseline);
+
+  std::printf("\n### Slips (every move the engine made above)\n\n");
+  std::printf("| where | moves | missed wins in one | fours not blocked | sixes taken for fives |\n");
+  std::printf("| --- | --- | --- | --- | --- |\n");
+  print_slips("tactics, attacker", attack_slips);
+  print_slips("tactics, defender", defence_slips);
+  print_slips("matches", match_slips);
+
+  std::printf("\nHard level: %.0f nodes per second over %.1f s of thinking.\n",
+              hard_seconds > 0 ? hard_nodes / hard_seconds : 0.0, hard_seconds);
+  return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The computer opponent: a position and a time budget in, a move out. No window toolkit; a window
+// calls `Engine::think` from a worker thread and may stop it early through the cancel flag.
+#include <engine/position.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+enum class Level : std::uint8_t {
+  easy,    // a beginner: two plies deep, noisy, misses most combinations
+  medium,  // a club player: a few plies, sees its own and the rival's wins by fours
+  hard,    // full strength: deep search and wins by threes as well as fours
+};
+
+struct Budget {
+  std::chrono::milliseconds time{1000};  // the move is out by then, give or take a few ms
+  std::uint64_t max_nodes = 0;           // 0: no limit; with a limit and ample time, a think repeats
+};
+
+// What the last think saw, for benchmarks and messages.
+struct SearchReport {
+  Move move;
+  int score = 0;            // from the mover's view; beyond `win_score` a forced win
+  int depth = 0;            // deepest iteration completed
+  std::uint64_t nodes = 0;  // positions visited, threat searches included
+  std::chrono::microseconds elapsed{0};
+  bool forced_win = false;  // found by the threat search
+};
+
+inline constexpr int win_score = 20000;  // scores above this are wins in a known number of moves
+
+// The first move of a forced win for `to_move` by fours (or by fours and open threes), within
+// `max_moves` of its own moves and `max_nodes` positions; an invalid Move when none was found. A
+// move found is a proof: every defence that could matter was tried.
+Move find_forced_win(const Position& position, Side to_move, int max_moves, bool fours_only,
+                     std::uint64_t max_nodes);
+
+class Searcher;
+
+class Engine {
+ public:
+  // `table_bytes` sizes the transposition table (rounded down to a power of two of entries).
+  explicit Engine(std::size_t table_bytes = std::size_t{32} << 20);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // A legal move for `to_move` (an empty point; the centre on an empty board), or an invalid Move
+  // when the board is full. With the same arguments, seed and a node budget it reached, the answer
+  // repeats; a time budget makes the depth depend on the machine. `cancel` set by another thread
+  // ends the think within milliseconds with the best move found so far.
+  Move think(const Position& position, Side to_move, Budget budget, Level level,
+             std::uint64_t seed = 0, const std::atomic<bool>* cancel = nullptr);
+
+  const SearchReport& last_report() const { return report_; }
+  // Forgets what earlier searches stored; a new game need not, but a test may want a clean start.
+  void clear_table();
+
+ private:
+  std::unique_ptr<Searcher> searcher_;
+  SearchReport report_;
+};
+
+}  // namespace engine

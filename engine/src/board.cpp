@@ -1,0 +1,189 @@
+#include "board.h"
+
+namespace engine {
+namespace {
+
+constexpr std::array<int, 9> shape_weight{
+    0,    // none
+    0,    // overline
+    3,    // two
+    10,   // open_two
+    12,   // three
+    45,   // open_three
+    55,   // four
+    500,  // open_four
+    3000  // five
+};
+
+// The digit of a point at `offset` (±1 … ±5) in the key of the line's centre.
+constexpr std::array<int, 11> digit_weight = [] {
+  std::array<int, 11> w{};
+  int weight = 1;
+  for (int o = -line_reach; o <= line_reach; ++o) {
+    if (o == 0) continue;
+    w[o + line_reach] = weight;
+    weight *= 3;
+  }
+  return w;
+}();
+
+std::uint64_t splitmix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+const std::array<std::array<std::uint64_t, max_cells>, 2>& zobrist_table() {
+  static const auto table = [] {
+    std::array<std::array<std::uint64_t, max_cells>, 2> t{};
+    std::uint64_t state = 0x5EEDF1A5u;
+    for (auto& side : t)
+      for (auto& z : side) z = splitmix(state);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::uint64_t zobrist(int colour, int p) { return zobrist_table()[colour][p]; }
+
+Board::Board(const Position& position, Side to_move) : size_(position.size()) {
+  cells_.fill(wall_cell);
+  for (int y = 0; y < size_; ++y)
+    for (int x = 0; x < size_; ++x) cells_[index(x, y)] = empty_cell;
+  // Keys start from the edges alone: a point beyond the board blocks both colours.
+  for (int y = 0; y < size_; ++y) {
+    for (int x = 0; x < size_; ++x) {
+      const int p = index(x, y);
+      for (int d = 0; d < 4; ++d) {
+        int key = 0;
+        for (int o = -line_reach; o <= line_reach; ++o)
+          if (o != 0 && cells_[p + o * directions[d]] == wall_cell) key += 2 * digit_weight[o + line_reach];
+        keys_[0][p][d] = keys_[1][p][d] = std::uint16_t(key);
+      }
+    }
+  }
+  for (int y = 0; y < size_; ++y)
+    for (int x = 0; x < size_; ++x) reload(index(x, y));
+  for (int y = 0; y < size_; ++y) {
+    for (int x = 0; x < size_; ++x) {
+      if (const auto side = position.at({x, y})) set_stone(index(x, y), int(*side), true);
+    }
+  }
+  if (to_move == Side::black) pass();
+}
+
+// Part of the hash, so that the same stones with the other side to move are another position.
+constexpr std::uint64_t black_to_move = 0x2545F4914F6CDD1Dull;
+
+void Board::play(int p) {
+  set_stone(p, to_move_, true);
+  history_.push_back(p);
+  pass();
+}
+
+void Board::undo() {
+  const int p = history_.back();
+  history_.pop_back();
+  pass();
+  set_stone(p, to_move_, false);
+}
+
+void Board::pass() {
+  to_move_ ^= 1;
+  hash_ ^= black_to_move;
+}
+
+void Board::set_stone(int p, int colour, bool placing) {
+  hash_ ^= zobrist(colour, p);
+  stones_ += placing ? 1 : -1;
+  if (placing) {
+    clear_point(p);
+    cells_[p] = std::uint8_t(colour + 1);
+  } else {
+    cells_[p] = empty_cell;
+  }
+  const int sign = placing ? 1 : -1;
+  for (int d = 0; d < 4; ++d) {
+    const int step = directions[d];
+    for (int k = -line_reach; k <= line_reach; ++k) {
+      if (k == 0) continue;
+      const int q = p + k * step;
+      if (cells_[q] == wall_cell) continue;
+      // p lies at offset -k from q.
+      const int w = digit_weight[-k + line_reach];
+      keys_[colour][q][d] = std::uint16_t(keys_[colour][q][d] + sign * w);
+      keys_[colour ^ 1][q][d] = std::uint16_t(keys_[colour ^ 1][q][d] + sign * 2 * w);
+      if (cells_[q] == empty_cell) refresh(q, d);
+    }
+  }
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) near_[p + dy * stride + dx] += placing ? 1 : -1;
+  if (!placing) reload(p);
+}
+
+void Board::refresh(int p, int dir) {
+  bool changed = false;
+  for (int c = 0; c < 2; ++c) {
+    const auto shape = std::uint8_t(shape_of_key(keys_[c][p][dir]));
+    if (shapes_[c][p][dir] != shape) {
+      shapes_[c][p][dir] = shape;
+      changed = true;
+    }
+  }
+  if (changed) refresh_point(p);
+}
+
+void Board::reload(int p) {
+  for (int c = 0; c < 2; ++c)
+    for (int d = 0; d < 4; ++d) shapes_[c][p][d] = std::uint8_t(shape_of_key(keys_[c][p][d]));
+  refresh_point(p);
+}
+
+void Board::clear_point(int p) {
+  for (int c = 0; c < 2; ++c) {
+    totals_[c] -= values_[c][p];
+    values_[c][p] = 0;
+    auto& t = threats_[c];
+    t.five.erase(p);
+    t.win_next.erase(p);
+    t.four.erase(p);
+    t.three.erase(p);
+  }
+}
+
+void Board::refresh_point(int p) {
+  clear_point(p);
+  for (int c = 0; c < 2; ++c) {
+    int value = 0, fours = 0, threes = 0;
+    bool five = false, open_four = false;
+    for (int d = 0; d < 4; ++d) {
+      const Shape s = Shape(shapes_[c][p][d]);
+      if (s == Shape::none) continue;
+      value += shape_weight[int(s)];
+      five = five || s == Shape::five;
+      open_four = open_four || s == Shape::open_four;
+      fours += s == Shape::four || s == Shape::open_four;
+      threes += s == Shape::open_three;
+    }
+    // Two threats at once are worth far more than their sum: one of them will stand.
+    if (fours >= 2 || (fours && threes)) value += 400;
+    else if (threes >= 2) value += 150;
+    values_[c][p] = value;
+    totals_[c] += value;
+    auto& t = threats_[c];
+    if (five) t.five.insert(p);
+    if (open_four || fours >= 2) t.win_next.insert(p);
+    if (fours) t.four.insert(p);
+    if (threes) t.three.insert(p);
+  }
+}
+
+int Board::evaluate() const {
+  const int me = totals_[to_move_], them = totals_[to_move_ ^ 1];
+  return (me * 6 - them * 5) / 5;
+}
+
+}  // namespace engine

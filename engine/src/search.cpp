@@ -1,0 +1,332 @@
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "board.h"
+#include "search_limits.h"
+#include "searcher.h"
+#include "threats.h"
+
+namespace engine {
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+constexpr int mate = 30000;
+constexpr int infinity = 32000;
+constexpr int max_ply = 64;
+
+bool is_mate(int score) { return score > win_score || score < -win_score; }
+
+// How each level plays.
+struct Style {
+  int max_depth;      // plies of the main search
+  int width;          // moves tried below the root, best first
+  int noise;          // up to this much added to each root move's score
+  bool vcf;           // wins by fours, its own and the rival's, at the root and in the tree
+  bool vct;           // wins by threes at the root, its own and the rival's
+};
+
+Style style_of(Level level) {
+  switch (level) {
+    case Level::easy: return {2, 8, 160, false, false};
+    case Level::medium: return {4, 12, 24, true, false};
+    case Level::hard: break;
+  }
+  return {max_ply, 16, 0, true, true};
+}
+
+// One think: the board, its limits and what the search found so far.
+class Think {
+ public:
+  Think(const Position& position, Side to_move, TranspositionTable& table, Style style,
+        std::uint64_t seed, Limits& limits)
+      : board_(position, to_move), table_(table), style_(style), rng_(seed), limits_(limits),
+        threats_(board_, limits_) {}
+
+  SearchReport run();
+  std::uint64_t side_nodes() const { return side_nodes_; }
+
+ private:
+  std::vector<int> candidates(int width, int first);
+  int search(int depth, int alpha, int beta, int ply);
+  int tree_threats(int depth, int ply);
+  int root_search(std::vector<int>& moves, int depth, int& best_score);
+  std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
+  bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
+
+  Board board_;
+  TranspositionTable& table_;
+  Style style_;
+  std::mt19937_64 rng_;
+  Limits& limits_;
+  ThreatSearch threats_;
+  std::uint64_t side_nodes_ = 0;  // visited under limits of their own
+};
+
+// Moves worth trying for the side to move, best first; `first` (if a move) leads.
+std::vector<int> Think::candidates(int width, int first) {
+  const int a = board_.side_to_move(), d = a ^ 1;
+  const auto& mine = board_.threats(a);
+  const auto& theirs = board_.threats(d);
+  std::vector<std::pair<int, int>> scored;
+  auto consider = [&](int p) {
+    int score = board_.point_value(a, p) + board_.point_value(d, p) * 7 / 8;
+    if (mine.win_next.contains(p)) score += 1 << 20;
+    if (theirs.win_next.contains(p)) score += 1 << 18;
+    if (p == first) score += 1 << 24;
+    scored.emplace_back(-score, p);
+  };
+  if (!theirs.win_next.empty()) {
+    // The rival threatens an open four: block it or attack with a four.
+    PointSet answers = mine.four;
+    answers |= theirs.four;
+    answers.for_each(consider);
+  } else {
+    board_.for_each_empty([&](int p) {
+      if (board_.near_stone(p)) consider(p);
+    });
+  }
+  std::sort(scored.begin(), scored.end());
+  if (width > 0 && int(scored.size()) > width) scored.resize(width);
+  std::vector<int> moves;
+  for (const auto& s : scored) moves.push_back(s.second);
+  return moves;
+}
+
+// A win by threats for the side to move found inside the tree, as a mate score; 0 if none.
+int Think::tree_threats(int depth, int ply) {
+  int moves = 0;
+  if (threats_.deepening(4, true, &moves) >= 0) return mate - (ply + 2 * moves + 1);
+  if (!style_.vct || depth < 3) return 0;
+  // Wins by threes cost far more to look for: a small allowance of nodes per node.
+  Limits share = limits_.share(limits_.deadline(), 4000);
+  threats_.use_limits(share);
+  const int found = threats_.deepening(3, false, &moves);
+  threats_.use_limits(limits_);
+  side_nodes_ += share.nodes();
+  limits_.check();
+  return found >= 0 ? mate - (ply + 2 * moves + 1) : 0;
+}
+
+int Think::search(int depth, int alpha, int beta, int ply) {
+  const int a = board_.side_to_move(), d = a ^ 1;
+  if (!board_.threats(a).five.empty()) return mate - (ply + 1);
+  if (limits_.visit()) return 0;
+  const auto& rival_fives = board_.threats(d).five;
+  if (rival_fives.size() >= 2) return -(mate - (ply + 2));
+  const int forced = rival_fives.empty() ? -1 : rival_fives.first();
+  if (forced < 0 && !board_.threats(a).win_next.empty()) return mate - (ply + 3);
+  if (ply >= max_ply || board_.stones() >= board_.size() * board_.size()) return board_.evaluate();
+  if (forced >= 0) {
+    // A block is no choice: it costs no depth.
+    board_.play(forced);
+    const int score = -search(depth, -beta, -alpha, ply + 1);
+    board_.undo();
+    return score;
+  }
+  if (depth <= 0) return board_.evaluate();
+
+  const std::uint64_t hash = board_.hash();
+  int tt_move = -1;
+  if (const TableEntry* e = table_.find(hash)) {
+    tt_move = e->move;
+    int score = e->score;
+    if (score > win_score) score -= ply;
+    if (score < -win_score) score += ply;
+    if (e->depth >= depth && (e->bound == Bound::exact ||
+                              (e->bound == Bound::lower && score >= beta) ||
+                              (e->bound == Bound::upper && score <= alpha)))
+      return score;
+  }
+  if (style_.vcf && depth >= 2) {
+    if (const int won = tree_threats(depth, ply)) return won;
+  }
+
+  const int alpha_in = alpha;
+  int best = -infinity, best_move = -1, tried = 0;
+  for (int p : candidates(style_.width, tt_move)) {
+    const bool quiet = board_.point_value(a, p) < 40 && board_.point_value(d, p) < 40;
+    board_.play(p);
+    int score;
+    if (tried == 0) {
+      score = -search(depth - 1, -beta, -alpha, ply + 1);
+    } else {
+      // Late quiet moves are first searched a ply shallower.
+      const int reduction = (depth >= 3 && tried >= 4 && quiet) ? 1 : 0;
+      score = -search(depth - 1 - reduction, -alpha - 1, -alpha, ply + 1);
+      if (score > alpha && reduction) score = -search(depth - 1, -alpha - 1, -alpha, ply + 1);
+      if (score > alpha && score < beta) score = -search(depth - 1, -beta, -alpha, ply + 1);
+    }
+    board_.undo();
+    ++tried;
+    if (limits_.stopped()) return 0;
+    if (score > best) {
+      best = score;
+      best_move = p;
+    }
+    if (score > alpha) alpha = score;
+    if (alpha >= beta) break;
+  }
+  if (best_move < 0) return board_.evaluate();
+  int stored = best;
+  if (stored > win_score) stored += ply;
+  if (stored < -win_score) stored -= ply;
+  const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
+  table_.store(hash, stored, best_move, depth, bound);
+  return best;
+}
+
+// One iteration over the root moves; the best move goes to the front. Returns the number of
+// moves searched to the end (a stop may cut the iteration short).
+int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
+  int alpha = -infinity, best = -infinity, best_index = 0, done = 0;
+  std::uniform_int_distribution<int> noise(0, std::max(style_.noise, 0));
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    board_.play(moves[i]);
+    int score;
+    if (i == 0 || style_.noise > 0) {
+      score = -search(depth - 1, -infinity, infinity, 1);
+    } else {
+      score = -search(depth - 1, -alpha - 1, -alpha, 1);
+      if (score > alpha && !limits_.stopped()) score = -search(depth - 1, -infinity, -alpha, 1);
+    }
+    board_.undo();
+    if (limits_.stopped()) break;
+    ++done;
+    if (style_.noise > 0 && !is_mate(score)) score += noise(rng_);
+    if (score > best) {
+      best = score;
+      best_index = int(i);
+    }
+    alpha = std::max(alpha, best);
+  }
+  if (done > 0) {
+    std::rotate(moves.begin(), moves.begin() + best_index, moves.begin() + best_index + 1);
+    best_score = best;
+  }
+  return done;
+}
+
+// Whether the rival, were it to move now, wins by fours (or threes at full strength).
+bool Think::rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes) {
+  Limits local = limits_.share(until, max_nodes);
+  threats_.use_limits(local);
+  board_.pass();
+  bool wins = threats_.deepening(8, true) >= 0 || (style_.vct && threats_.deepening(5, false) >= 0);
+  board_.pass();
+  threats_.use_limits(limits_);
+  side_nodes_ += local.nodes();
+  limits_.check();
+  return wins;
+}
+
+// The moves after which the rival has no win by threats; all of them if none stops it.
+std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves,
+                                             clock::time_point until) {
+  if (!rival_wins_by_threats(until, 50000)) return moves;
+  std::vector<int> holding;
+  for (int p : moves) {
+    // Moves there was no time to try stay in: better unproven than left out.
+    if (clock::now() >= until) {
+      holding.push_back(p);
+      continue;
+    }
+    board_.play(p);
+    board_.pass();
+    const bool lost = rival_wins_by_threats(until, 2500);
+    board_.pass();
+    board_.undo();
+    if (!lost) holding.push_back(p);
+  }
+  return holding.empty() ? moves : holding;
+}
+
+SearchReport Think::run() {
+  SearchReport report;
+  const int a = board_.side_to_move(), d = a ^ 1;
+  auto finish = [&](int p, int score, bool forced_win) {
+    report.move = board_.move_of(p);
+    report.score = score;
+    report.forced_win = forced_win;
+    return report;
+  };
+  if (board_.stones() == 0 && board_.threats(a).five.empty()) {
+    std::vector<int> empties;
+    board_.for_each_empty([&](int p) { empties.push_back(p); });
+    if (empties.empty()) return report;
+    const int centre = board_.index(board_.size() / 2, board_.size() / 2);
+    if (board_.is_empty(centre)) return finish(centre, 0, false);
+  }
+  if (const auto& fives = board_.threats(a).five; !fives.empty())
+    return finish(fives.first(), mate - 1, true);
+  if (const auto& fives = board_.threats(d).five; !fives.empty())
+    return finish(fives.first(), fives.size() >= 2 ? -mate + 2 : 0, false);
+
+  const auto start = clock::now();
+  const auto total = limits_.deadline() - start;
+  // The parts of the think end at these shares of the budget; the main search takes the rest.
+  auto by = [&](int percent) { return start + total * percent / 100; };
+  if (style_.vcf) {
+    Limits share = limits_.share(by(5));
+    threats_.use_limits(share);
+    int moves = 0;
+    const int p = threats_.deepening(12, true, &moves);
+    threats_.use_limits(limits_);
+    side_nodes_ += share.nodes();
+    if (p >= 0)
+      return finish(p, mate - (2 * moves + 1), true);
+  }
+  if (style_.vct) {
+    Limits share = limits_.share(by(20));
+    threats_.use_limits(share);
+    int moves = 0;
+    const int p = threats_.deepening(8, false, &moves);
+    threats_.use_limits(limits_);
+    side_nodes_ += share.nodes();
+    if (p >= 0)
+      return finish(p, mate - (2 * moves + 1), true);
+  }
+
+  std::vector<int> moves = candidates(0, -1);
+  if (moves.empty()) {
+    board_.for_each_empty([&](int p) { moves.push_back(p); });
+    if (moves.empty()) return report;
+  }
+  // An open three of the rival's already narrows the moves to its answers; deeper threats are
+  // met by trying which moves leave the rival without a win.
+  if (style_.vcf && moves.size() > 1 && board_.threats(d).win_next.empty()) {
+    if (moves.size() > 24) moves.resize(24);
+    moves = refute_rival_threats(moves, by(35));
+  }
+  int best_score = 0;
+  for (int depth = 1; depth <= style_.max_depth; ++depth) {
+    int score = 0;
+    const int done = root_search(moves, depth, score);
+    if (done > 0) {
+      best_score = score;
+      report.depth = depth;
+    }
+    if (limits_.stopped() || is_mate(best_score) || moves.size() == 1) break;
+    // The next iteration would most likely be cut short early on.
+    if (clock::now() > by(70)) break;
+  }
+  return finish(moves.front(), best_score, false);
+}
+
+}  // namespace
+
+SearchReport Searcher::think(const Position& position, Side to_move, Budget budget, Level level,
+                             std::uint64_t seed, const std::atomic<bool>* cancel) {
+  const auto start = clock::now();
+  // The answer is due at the budget; a small margin covers leaving the search.
+  const auto margin = std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
+  Limits limits(start + budget.time - margin, budget.max_nodes, cancel);
+  Think think(position, to_move, table_, style_of(level), seed, limits);
+  SearchReport report = think.run();
+  report.nodes = limits.nodes() + think.side_nodes();
+  report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start);
+  return report;
+}
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#include <brain_session.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using brain::BrainSession;
+using Lines = std::vector<std::string>;
+
+// Every line a session answers to `commands`, in order.
+Lines run(BrainSession& s, const Lines& commands) {
+  Lines out;
+  for (const auto& c : commands)
+    for (auto& line : s.handle(c)) out.push_back(line);
+  return out;
+}
+
+// Lines that are not MESSAGE lines.
+Lines answers(const Lines& lines) {
+  Lines out;
+  for (const auto& l : lines)
+    if (l.rfind("MESSAGE", 0) != 0) out.push_back(l);
+  return out;
+}
+
+struct Exchange {
+  const char* name;
+  Lines commands;
+  Lines expected;  // the answers, MESSAGE lines left out
+};
+
+class Protocol : public ::testing::TestWithParam<Exchange> {};
+
+TEST_P(Protocol, AnswersAsTheManagerExpects) {
+  BrainSession session(engine::Level::hard, 1);
+  EXPECT_EQ(answers(run(session, GetParam().commands)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Protocol,
+    ::testing::Values(
+        Exchange{"StartOnTheGameBoard", {"START 15"}, {"OK"}},
+        Exchange{"StartOnAnOddSize", {"START 4"}, {"ERROR board sizes from 5 to 22 only"}},
+        Exchange{"BeginTakesTheCentre", {"START 15", "BEGIN"}, {"OK", "7,7"}},
+        // The brain's four on row 2 (field 1, blocked on the left) and the manager's on row 5.
+        Exchange{"BoardWithAWinInOne",
+                 {"START 15", "BOARD", "0,2,2", "1,2,1", "2,2,1", "3,2,1", "4,2,1", "1,5,2", "2,5,2",
+                  "3,5,2", "4,5,2", "0,5,1", "DONE"},
+                 {"OK", "5,2"}},
+        // Its own six is no five: it blocks the manager's four instead.
+        Exchange{"BoardWhereOwnSixIsNoFive",
+                 {"START 15", "BOARD", "0,2,1", "1,2,1", "2,2,1", "3,2,1", "5,2,1", "6,2,2",
+                  "1,5,2", "2,5,2", "3,5,2", "4,5,2", "5,5,1", "DONE"},
+                 {"OK", "0,5"}},
+        Exchange{"TurnOnATakenPoint", {"START 15", "BEGIN", "TURN 7,7"},
+                 {"OK", "7,7", "ERROR not an empty point: 7,7"}},
+        Exchange{"TurnOffTheBoard", {"START 15", "TURN 15,3"}, {"OK", "ERROR not an empty point: 15,3"}},
+        Exchange{"TakebackThenTheSamePointAgain", {"START 15", "BEGIN", "TAKEBACK 7,7", "BEGIN"},
+                 {"OK", "7,7", "OK", "7,7"}},
+        Exchange{"RestartClearsTheBoard", {"START 15", "BEGIN", "RESTART", "BEGIN"},
+                 {"OK", "7,7", "OK", "7,7"}},
+        Exchange{"InfoIsSilent", {"INFO timeout_turn 500", "INFO max_memory 83886080", "INFO rule 1"}, {}},
+        Exchange{"MoveBeforeStart", {"BEGIN"}, {"ERROR no START yet"}},
+        Exchange{"UnknownCommand", {"START 15", "SWAP2BOARD"}, {"OK", "UNKNOWN SWAP2BOARD"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Protocol, OtherRulesArePlayedAsExactFiveAndSaidSo) {
+  BrainSession session;
+  for (const char* rule : {"INFO rule 0", "INFO rule 4"}) {
+    const Lines out = session.handle(rule);
+    ASSERT_EQ(out.size(), 1u) << rule;
+    EXPECT_NE(out[0].find("MESSAGE"), std::string::npos);
+    EXPECT_NE(out[0].find("exactly five"), std::string::npos);
+  }
+  EXPECT_TRUE(session.handle("INFO rule 1").empty());
+  EXPECT_TRUE(session.handle("INFO rule 3").empty());  // exactly five, continuous game
+}
+
+TEST(Protocol, AboutNamesTheBrain) {
+  BrainSession session;
+  const Lines out = session.handle("ABOUT");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].rfind("name=\"fiar_brain\"", 0), 0u);
+}
+
+TEST(Protocol, EndEndsTheSession) {
+  BrainSession session;
+  EXPECT_FALSE(session.ended());
+  session.handle("END");
+  EXPECT_TRUE(session.ended());
+}
+
+struct Allowance {
+  Lines infos;
+  long long budget_ms;
+  std::size_t table_bytes;
+};
+
+class Allowances : public ::testing::TestWithParam<Allowance> {};
+
+TEST_P(Allowances, FollowTheManagersInfo) {
+  BrainSession session;
+  for (const auto& line : GetParam().infos) session.handle(line);
+  EXPECT_EQ(session.move_budget().count(), GetParam().budget_ms);
+  EXPECT_EQ(session.table_bytes(), GetParam().table_bytes);
+}
+
+constexpr std::size_t mib = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, Allowances,
+    ::testing::Values(
+        // A margin of a tenth of the turn, 5 to 60 ms, for the answer's way back.
+        Allowance{{}, 5000 - 60, 64 * mib},
+        Allowance{{"INFO timeout_turn 300"}, 270, 64 * mib},
+        Allowance{{"INFO timeout_turn 30"}, 25, 64 * mib},
+        // Match time left shares the rest of the game out.
+        Allowance{{"INFO timeout_turn 5000", "INFO timeout_match 60000", "INFO time_left 12000"},
+                  1000, 64 * mib},
+        // Half of the memory allowance for the table, less a reserve for the rest.
+        Allowance{{"INFO max_memory 83886080"}, 4940, 34 * mib},
+        Allowance{{"INFO max_memory 4000000000"}, 4940, 256 * mib},
+        Allowance{{"INFO max_memory 8000000"}, 4940, 64 * 1024}));
+
+}  // namespace

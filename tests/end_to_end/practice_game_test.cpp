@@ -1,0 +1,141 @@
+// A game against the computer, played to its end through the real window.
+#include <protocol/gbk_codec.h>
+
+#include <engine/engine.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "game_world.h"
+
+namespace end_to_end {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string end_boxes = "^(赢了|输了|平局)$";
+
+int stones_on(const std::vector<Point>& points) {
+  return static_cast<int>(
+      std::count_if(points.begin(), points.end(), [](Point p) { return p != Point::empty; }));
+}
+
+engine::Position position_of(const std::vector<Point>& points) {
+  engine::Position position;
+  for (int i = 0; i < 225; ++i) {
+    if (points[i] == Point::empty) continue;
+    position.place({i % 15, i / 15},
+                   points[i] == Point::white ? engine::Side::white : engine::Side::black);
+  }
+  return position;
+}
+
+using PracticeAgainstTheComputer = GameWorld;
+
+// The player, white, chooses its moves with the engine's full strength against the easy level;
+// the game ends within a generous number of moves, whoever wins. Nothing reaches the server.
+TEST_F(PracticeAgainstTheComputer, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKept) {
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  Player& player = start_player();
+  click_control(player, controls_of(player).nickname_box);
+  x_->type("Alice");
+
+  // The level's list drops down; the easy level is the one above the medium one shown.
+  click_control(player, controls_of(player).level_box);
+  std::this_thread::sleep_for(500ms);
+  x_->key("Up");
+  x_->key("Return");
+  std::this_thread::sleep_for(300ms);
+  click_control(player, controls_of(player).practice_button);
+  EXPECT_TRUE(stone_in_picture_box(player, Point::white));
+
+  engine::Engine chooser;
+  std::vector<std::chrono::milliseconds> answers;
+  bool ended = false;
+  for (int move = 0; move < 60 && !ended; ++move) {
+    const std::vector<Point> before = board_points(player);
+    const int count = stones_on(before);
+    ASSERT_EQ(count, 2 * move) << "the computer did not answer move " << move;
+    const engine::Move m = chooser.think(position_of(before), engine::Side::white,
+                                         {std::chrono::milliseconds(300)}, engine::Level::hard);
+    ASSERT_TRUE(m.valid());
+    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(wait_until([&] {
+      ended = x_->has_window(player.process->pid(), end_boxes);
+      return ended || stones_on(board_points(player)) == count + 2;
+    })) << "neither an answer nor the end after move "
+        << move + 1;
+    if (!ended) {
+      answers.push_back(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
+    }
+  }
+  ASSERT_TRUE(ended) << "no end within 60 moves";
+  const std::vector<std::string> titles = x_->window_titles(player.process->pid());
+  const bool won = std::find(titles.begin(), titles.end(), "赢了") != titles.end();
+  const bool lost = std::find(titles.begin(), titles.end(), "输了") != titles.end();
+
+  std::sort(answers.begin(), answers.end());
+  std::cout << "practice game: "
+            << (won    ? "won"
+                : lost ? "lost"
+                       : "drawn")
+            << " after " << answers.size() + 1
+            << " moves of the player; the computer's stone seen on screen "
+            << "within " << (answers.empty() ? 0 : answers[answers.size() / 2].count())
+            << " ms (median) and " << (answers.empty() ? 0 : answers.back().count())
+            << " ms (slowest) of the click, screenshots included\n";
+
+  const std::string box = won ? "赢了" : lost ? "输了" : "平局";
+  ASSERT_NO_FATAL_FAILURE(answer_box(player, box, "Escape"));  // No: the stones stay
+  keep_picture(player, "practice-game-end.png");
+  EXPECT_GT(stones_on(board_points(player)), 8);
+
+  const std::vector<std::string> kept = records();
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string sgf = protocol::gbk_to_utf8(kept[0]);
+  EXPECT_NE(sgf.find("PW[Alice]PB[电脑（简单）]"), std::string::npos) << sgf;
+  EXPECT_NE(sgf.find(won ? "RE[W+]" : lost ? "RE[B+]" : "RE[0]"), std::string::npos) << sgf;
+  // The server heard nothing of it: no nickname, no move, no result.
+  EXPECT_EQ(log_count("收到的数据"), 0) << server_log();
+}
+
+// A player practises while waiting: readying keeps the practice game, the pairing ends it and
+// clears the board for the game on the server, which gets only the moves made there.
+TEST_F(PracticeAgainstTheComputer, APairingEndsThePracticeGameAndClearsTheBoard) {
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  Player& alice = start_player();
+  Player& bob = start_player();
+  click_control(alice, controls_of(alice).nickname_box);
+  x_->type("Alice");
+  click_control(alice, controls_of(alice).practice_button);  // medium, white: the defaults
+  click_board(alice, 400, 400);
+  ASSERT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 2; }))
+      << "the computer did not answer";
+
+  press_ready(alice);
+  ASSERT_TRUE(wait_for_log("收到的数据：NC:Alice:OK"));
+  click_board(alice, 300, 300);  // the practice game goes on while Alice waits
+  ASSERT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 4; }))
+      << "the practice game stopped when Alice readied";
+
+  ASSERT_NO_FATAL_FAILURE(get_ready(bob, "Bob"));
+  ASSERT_TRUE(wait_for_log("   VS   "));
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 0; }))
+      << "the practice stones stayed after the pairing";
+  keep_picture(alice, "practice-ended-by-pairing.png");
+
+  click_board(alice, 450, 450);  // Alice is white: her first move on the server
+  ASSERT_TRUE(wait_for_point(bob, 450, 450, Point::white));
+  EXPECT_EQ(log_count("收到的数据：XQ:"), 1) << server_log();
+  const std::vector<std::string> kept = records();
+  ASSERT_EQ(kept.size(), 1u);  // the practice game, cut short: no result
+  EXPECT_EQ(kept[0].find("RE["), std::string::npos) << kept[0];
+}
+
+}  // namespace
+}  // namespace end_to_end
