@@ -122,8 +122,8 @@ Outcome play(Position pos, Side first_side, Player first, Player second, int max
   return Outcome::draw;
 }
 
-// Three stones near the centre, white first, drawn from the seed.
-Position opening(std::mt19937_64& rng, int stones = 3) {
+// Stones near the centre, white first, drawn from the seed.
+Position opening(std::mt19937_64& rng, int stones) {
   Position pos(15);
   Side side = Side::white;
   while (pos.stone_count() < stones) {
@@ -279,17 +279,17 @@ int main(int argc, char** argv) {
   rule_checks(o, seed);
 
   // Matches.
-  std::printf("\n### Matches (%d ms a move, openings of three stones, colours alternating)\n\n", o.ms);
+  std::printf("\n### Matches (%d ms a move, openings of one stone each, colours alternating)\n\n", o.ms);
   std::printf("| match | games | wins | losses | draws | score |\n| --- | --- | --- | --- | --- | --- |\n");
   Slips match_slips;
   auto match = [&](const char* name, std::function<Player()> make_a, std::function<Player()> make_b) {
     int wins = 0, losses = 0, draws = 0;
     for (int g = 0; g < o.games; ++g) {
       std::mt19937_64 opening_rng(o.seed * 1000 + g / 2);
-      const Position start = opening(opening_rng);
-      // Three stones: black is to move; A takes it in even games, B in odd ones.
+      const Position start = opening(opening_rng, 2);
+      // One stone each: white moves next; A takes white in even games, B in odd ones.
       const bool a_first = g % 2 == 0;
-      const auto r = play(start, Side::black, a_first ? make_a() : make_b(),
+      const auto r = play(start, Side::white, a_first ? make_a() : make_b(),
                           a_first ? make_b() : make_a(), 225);
       if (r == Outcome::draw) ++draws;
       else if ((r == Outcome::first_wins) == a_first) ++wins;

@@ -151,6 +151,7 @@ void Board::clear_point(int p) {
     t.win_next.erase(p);
     t.four.erase(p);
     t.three.erase(p);
+    t.double_threat.erase(p);
   }
 }
 
@@ -178,12 +179,20 @@ void Board::refresh_point(int p) {
     if (open_four || fours >= 2) t.win_next.insert(p);
     if (fours) t.four.insert(p);
     if (threes) t.three.insert(p);
+    if (fours + threes >= 2) t.double_threat.insert(p);
   }
 }
 
 int Board::evaluate() const {
   const int me = totals_[to_move_], them = totals_[to_move_ ^ 1];
-  return (me * 6 - them * 5) / 5;
+  int score = (me * 6 - them * 5) / 5;
+  // The mover's double threat stands unless the rival can answer with fours of its own.
+  const auto& mine = threats_[to_move_];
+  const auto& theirs = threats_[to_move_ ^ 1];
+  if (!mine.double_threat.empty()) score += theirs.four.empty() ? 1500 : 600;
+  // The rival's open three must be answered now, and answering costs the move.
+  if (!theirs.win_next.empty() && mine.four.empty()) score -= 300;
+  return score;
 }
 
 }  // namespace engine

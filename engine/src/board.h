@@ -25,6 +25,7 @@ struct ThreatSets {
   PointSet win_next;  // an open four or two fours: two points to make five
   PointSet four;      // at least one four (win_next included)
   PointSet three;     // at least one open three
+  PointSet double_threat;  // a four and an open three, or two open threes, at once
 };
 
 class Board {

@@ -50,7 +50,7 @@ class Think {
  private:
   std::vector<int> candidates(int width, int first);
   int search(int depth, int alpha, int beta, int ply);
-  int tree_threats(int depth, int ply);
+  int tree_vcf(int ply);
   int root_search(std::vector<int>& moves, int depth, int& best_score);
   std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
   bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
@@ -94,19 +94,13 @@ std::vector<int> Think::candidates(int width, int first) {
   return moves;
 }
 
-// A win by threats for the side to move found inside the tree, as a mate score; 0 if none.
-int Think::tree_threats(int depth, int ply) {
+// A win by fours for the side to move found inside the tree, as a mate score; 0 if none. (Wins
+// by threes are looked for at the root only: inside the tree they cost more depth than they won
+// in matches.)
+int Think::tree_vcf(int ply) {
   int moves = 0;
-  if (threats_.deepening(4, true, &moves) >= 0) return mate - (ply + 2 * moves + 1);
-  if (!style_.vct || depth < 3) return 0;
-  // Wins by threes cost far more to look for: a small allowance of nodes per node.
-  Limits share = limits_.share(limits_.deadline(), 4000);
-  threats_.use_limits(share);
-  const int found = threats_.deepening(3, false, &moves);
-  threats_.use_limits(limits_);
-  side_nodes_ += share.nodes();
-  limits_.check();
-  return found >= 0 ? mate - (ply + 2 * moves + 1) : 0;
+  if (threats_.deepening(4, true, &moves) < 0) return 0;
+  return mate - (ply + 2 * moves + 1);
 }
 
 int Think::search(int depth, int alpha, int beta, int ply) {
@@ -140,7 +134,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
       return score;
   }
   if (style_.vcf && depth >= 2) {
-    if (const int won = tree_threats(depth, ply)) return won;
+    if (const int won = tree_vcf(ply)) return won;
   }
 
   const int alpha_in = alpha;
