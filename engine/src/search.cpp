@@ -54,6 +54,8 @@ class Think {
   int root_search(std::vector<int>& moves, int depth, int& best_score);
   std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
   bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
+  int threat_search(clock::time_point until, std::uint64_t max_nodes, int depth, bool fours_only,
+                    int* moves = nullptr);
 
   Board board_;
   TranspositionTable& table_;
@@ -204,15 +206,23 @@ int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
 
 // Whether the rival, were it to move now, wins by fours (or threes at full strength).
 bool Think::rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes) {
-  Limits local = limits_.share(until, max_nodes);
-  threats_.use_limits(local);
   board_.pass();
-  bool wins = threats_.deepening(8, true) >= 0 || (style_.vct && threats_.deepening(5, false) >= 0);
+  const bool wins = threat_search(until, max_nodes, 8, true) >= 0 ||
+                    (style_.vct && threat_search(until, max_nodes, 5, false) >= 0);
   board_.pass();
-  threats_.use_limits(limits_);
-  side_nodes_ += local.nodes();
-  limits_.check();
   return wins;
+}
+
+// The threat search for the side to move under limits of its own, ending by `until`.
+int Think::threat_search(clock::time_point until, std::uint64_t max_nodes, int depth,
+                         bool fours_only, int* moves) {
+  Limits share = limits_.share(until, max_nodes);
+  threats_.use_limits(share);
+  const int p = threats_.deepening(depth, fours_only, moves);
+  threats_.use_limits(limits_);
+  side_nodes_ += share.nodes();
+  limits_.check();
+  return p;
 }
 
 // The moves after which the rival has no win by threats; all of them if none stops it.
@@ -261,25 +271,14 @@ SearchReport Think::run() {
   const auto total = limits_.deadline() - start;
   // The parts of the think end at these shares of the budget; the main search takes the rest.
   auto by = [&](int percent) { return start + total * percent / 100; };
+  int own_moves = 0;
   if (style_.vcf) {
-    Limits share = limits_.share(by(5));
-    threats_.use_limits(share);
-    int moves = 0;
-    const int p = threats_.deepening(12, true, &moves);
-    threats_.use_limits(limits_);
-    side_nodes_ += share.nodes();
-    if (p >= 0)
-      return finish(p, mate - (2 * moves + 1), true);
+    if (const int p = threat_search(by(5), 0, 12, true, &own_moves); p >= 0)
+      return finish(p, mate - (2 * own_moves + 1), true);
   }
   if (style_.vct) {
-    Limits share = limits_.share(by(20));
-    threats_.use_limits(share);
-    int moves = 0;
-    const int p = threats_.deepening(8, false, &moves);
-    threats_.use_limits(limits_);
-    side_nodes_ += share.nodes();
-    if (p >= 0)
-      return finish(p, mate - (2 * moves + 1), true);
+    if (const int p = threat_search(by(20), 0, 8, false, &own_moves); p >= 0)
+      return finish(p, mate - (2 * own_moves + 1), true);
   }
 
   std::vector<int> moves = candidates(0, -1);

@@ -5,25 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "board_text.h"
+
 namespace {
 
 using engine::Move;
 using engine::Position;
 using engine::Side;
 
-// Rows of a small board: 'W' white, 'B' black, '.' empty; `last` is the stone judged.
-Position board_of(const std::vector<std::string>& rows) {
-  Position pos(15);
-  for (int y = 0; y < int(rows.size()); ++y)
-    for (int x = 0; x < int(rows[y].size()); ++x)
-      if (rows[y][x] != '.') pos.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
-  return pos;
-}
-
 struct RuleCase {
   const char* name;
   std::vector<std::string> rows;
-  Move last;
+  Move last;  // the stone judged
   bool five;
 };
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "board_text.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -17,13 +19,6 @@ using engine::Move;
 using engine::Position;
 using engine::Side;
 
-Position board_of(const std::vector<std::string>& rows) {
-  Position pos(15);
-  for (int y = 0; y < int(rows.size()); ++y)
-    for (int x = 0; x < int(rows[y].size()); ++x)
-      if (rows[y][x] != '.') pos.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
-  return pos;
-}
 
 struct Tactic {
   const char* name;
