@@ -102,10 +102,12 @@ Shape shape_of(const Line& line) {
   return classify(placed, memo);
 }
 
-Shape shape_of_key(int key) {
+const std::uint8_t* shape_table() {
   static const std::vector<std::uint8_t> table = build_table();
-  return Shape(table[key]);
+  return table.data();
 }
+
+Shape shape_of_key(int key) { return Shape(shape_table()[key]); }
 
 Line line_from_text(std::string_view text) {
   const auto mark = text.find('_');

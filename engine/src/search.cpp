@@ -110,7 +110,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
   if (!board_.threats(a).five.empty()) return mate - (ply + 1);
   if (limits_.visit()) return 0;
   const auto& rival_fives = board_.threats(d).five;
-  if (rival_fives.size() >= 2) return -(mate - (ply + 2));
+  if (rival_fives.many()) return -(mate - (ply + 2));
   const int forced = rival_fives.empty() ? -1 : rival_fives.first();
   if (forced < 0 && !board_.threats(a).win_next.empty()) return mate - (ply + 3);
   if (ply >= max_ply || board_.stones() >= board_.size() * board_.size()) return board_.evaluate();
@@ -265,7 +265,7 @@ SearchReport Think::run() {
   if (const auto& fives = board_.threats(a).five; !fives.empty())
     return finish(fives.first(), mate - 1, true);
   if (const auto& fives = board_.threats(d).five; !fives.empty())
-    return finish(fives.first(), fives.size() >= 2 ? -mate + 2 : 0, false);
+    return finish(fives.first(), fives.many() ? -mate + 2 : 0, false);
 
   const auto start = clock::now();
   const auto total = limits_.deadline() - start;

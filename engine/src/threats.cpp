@@ -65,7 +65,7 @@ bool ThreatSearch::attack(int depth, bool fours_only) {
   if (!rival_fives.empty()) {
     // The rival threatens five: block it, and only a block that threatens in turn keeps the
     // initiative.
-    if (rival_fives.size() >= 2) return false;
+    if (rival_fives.many()) return false;
     const int block = rival_fives.first();
     const auto& mine = board_.threats(a);
     if (!mine.four.contains(block) && (fours_only || !mine.three.contains(block))) return false;
@@ -88,8 +88,8 @@ bool ThreatSearch::defend(int depth, bool fours_only) {
   const int d = board_.side_to_move(), a = d ^ 1;
   if (!board_.threats(d).five.empty()) return false;
   const auto& fives = board_.threats(a).five;
-  if (fives.size() >= 2) return true;
-  if (fives.size() == 1) {
+  if (fives.many()) return true;
+  if (!fives.empty()) {
     board_.play(fives.first());
     const bool won = attack(depth, fours_only);
     board_.undo();
