@@ -60,16 +60,32 @@ struct Slips {
   }
 };
 
+// Time and speed of every think: how far past its budget, and nodes per second of the longer ones.
+struct Timing {
+  double worst_over_ms = -1e9;
+  std::vector<double> rates;
+  void note(const engine::SearchReport& r, int ms) {
+    worst_over_ms = std::max(worst_over_ms, r.elapsed.count() / 1000.0 - ms);
+    if (r.elapsed.count() > 50000) rates.push_back(r.nodes / (r.elapsed.count() / 1e6));
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 using Player = std::function<Move(Position&, Side)>;
 
-Player engine_player(engine::Engine& e, Level level, int ms, std::uint64_t& seed, Slips* slips,
-                     std::uint64_t* nodes = nullptr, double* seconds = nullptr) {
-  return [&e, level, ms, &seed, slips, nodes, seconds](Position& pos, Side side) {
+Timing timing;
+
+Player engine_player(engine::Engine& e, Level level, int ms, std::uint64_t& seed, Slips* slips) {
+  return [&e, level, ms, &seed, slips](Position& pos, Side side) {
     const Move m = e.think(pos, side, {std::chrono::milliseconds(ms)}, level, seed++);
     const auto& r = e.last_report();
     if (slips) slips->check(pos, side, m, r);
-    if (nodes) *nodes += r.nodes;
-    if (seconds) *seconds += r.elapsed.count() / 1e6;
+    if (level == Level::hard) timing.note(r, ms);
     return m;
   };
 }
@@ -247,8 +263,6 @@ int main(int argc, char** argv) {
     else if (key == "--checks") o.checks = int(v);
   }
   std::uint64_t seed = o.seed;
-  std::uint64_t hard_nodes = 0;
-  double hard_seconds = 0;
 
   // Tactics.
   const auto t0 = Clock::now();
@@ -261,8 +275,7 @@ int main(int argc, char** argv) {
     attacker.clear_table();
     defender.clear_table();
     const auto result = play(t.pos, t.attacker,
-                             engine_player(attacker, Level::hard, o.ms, seed, &attack_slips,
-                                           &hard_nodes, &hard_seconds),
+                             engine_player(attacker, Level::hard, o.ms, seed, &attack_slips),
                              engine_player(defender, Level::hard, o.ms, seed, &defence_slips), 40);
     const bool won = result == Outcome::first_wins;
     solved += won;
@@ -302,7 +315,7 @@ int main(int argc, char** argv) {
   engine::Engine hard_engine, medium_engine;
   std::mt19937_64 baseline_rng(o.seed);
   auto hard = [&] {
-    return engine_player(hard_engine, Level::hard, o.ms, seed, &match_slips, &hard_nodes, &hard_seconds);
+    return engine_player(hard_engine, Level::hard, o.ms, seed, &match_slips);
   };
   auto medium = [&] { return engine_player(medium_engine, Level::medium, o.ms, seed, &match_slips); };
   auto baseline = [&] { return baseline_player(baseline_rng); };
@@ -317,7 +330,12 @@ int main(int argc, char** argv) {
   print_slips("tactics, defender", defence_slips);
   print_slips("matches", match_slips);
 
-  std::printf("\nHard level: %.0f nodes per second over %.1f s of thinking.\n",
-              hard_seconds > 0 ? hard_nodes / hard_seconds : 0.0, hard_seconds);
+  std::vector<double> rates = timing.rates;
+  std::sort(rates.begin(), rates.end());
+  std::printf("\nHard level: %zu thinks of over 50 ms, nodes per second median %.0f "
+              "(quartiles %.0f-%.0f); the latest answer came %+.1f ms after its %d ms budget ran out "
+              "(negative: before).\n",
+              rates.size(), median(rates), rates.empty() ? 0.0 : rates[rates.size() / 4],
+              rates.empty() ? 0.0 : rates[rates.size() * 3 / 4], timing.worst_over_ms, o.ms);
   return 0;
 }
