@@ -63,9 +63,13 @@ struct Slips {
 // Time and speed of every think: how far past its budget, and nodes per second of the longer ones.
 struct Timing {
   double worst_over_ms = -1e9;
+  int thinks = 0, late = 0;  // late: more than 5 ms after the budget
   std::vector<double> rates;
   void note(const engine::SearchReport& r, int ms) {
-    worst_over_ms = std::max(worst_over_ms, r.elapsed.count() / 1000.0 - ms);
+    const double over = r.elapsed.count() / 1000.0 - ms;
+    worst_over_ms = std::max(worst_over_ms, over);
+    ++thinks;
+    late += over > 5;
     if (r.elapsed.count() > 50000) rates.push_back(r.nodes / (r.elapsed.count() / 1e6));
   }
 };
@@ -333,9 +337,10 @@ int main(int argc, char** argv) {
   std::vector<double> rates = timing.rates;
   std::sort(rates.begin(), rates.end());
   std::printf("\nHard level: %zu thinks of over 50 ms, nodes per second median %.0f "
-              "(quartiles %.0f-%.0f); the latest answer came %+.1f ms after its %d ms budget ran out "
-              "(negative: before).\n",
+              "(quartiles %.0f-%.0f); %d of %d answers more than 5 ms after the %d ms budget, the "
+              "latest %+.1f ms after it (negative: before).\n",
               rates.size(), median(rates), rates.empty() ? 0.0 : rates[rates.size() / 4],
-              rates.empty() ? 0.0 : rates[rates.size() * 3 / 4], timing.worst_over_ms, o.ms);
+              rates.empty() ? 0.0 : rates[rates.size() * 3 / 4], timing.late, timing.thinks, o.ms,
+              timing.worst_over_ms);
   return 0;
 }
