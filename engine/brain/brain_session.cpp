@@ -89,7 +89,8 @@ std::vector<std::string> BrainSession::handle(const std::string& raw) {
   }
   if (command == "TAKEBACK") {
     const auto n = numbers(args);
-    if (n.size() != 2 || !position_->remove({int(n[0]), int(n[1])})) return {"ERROR no stone there"};
+    if (n.size() != 2 || !position_->remove({int(n[0]), int(n[1])}))
+      return {"ERROR no stone there"};
     return {"OK"};
   }
   return {"UNKNOWN " + command};
@@ -108,10 +109,14 @@ std::vector<std::string> BrainSession::info(const std::string& args) {
   const std::string key = args.substr(0, space);
   const auto value = numbers(space == std::string::npos ? "" : trim(args.substr(space + 1)));
   if (value.size() != 1) return {};
-  if (key == "timeout_turn") timeout_turn_ = value[0];
-  else if (key == "timeout_match") timeout_match_ = value[0];
-  else if (key == "time_left") time_left_ = value[0];
-  else if (key == "max_memory") max_memory_ = value[0];
+  if (key == "timeout_turn")
+    timeout_turn_ = value[0];
+  else if (key == "timeout_match")
+    timeout_match_ = value[0];
+  else if (key == "time_left")
+    time_left_ = value[0];
+  else if (key == "max_memory")
+    max_memory_ = value[0];
   else if (key == "rule" && (value[0] & 1) == 0)
     return {"MESSAGE rule " + std::to_string(value[0]) +
             " is not played here: this brain plays exactly five in a row (six or more do not "

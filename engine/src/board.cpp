@@ -61,7 +61,8 @@ Board::Board(const Position& position, Side to_move)
       for (int d = 0; d < 4; ++d) {
         int key = 0;
         for (int o = -line_reach; o <= line_reach; ++o)
-          if (o != 0 && cells_[p + o * directions[d]] == wall_cell) key += 2 * digit_weight[o + line_reach];
+          if (o != 0 && cells_[p + o * directions[d]] == wall_cell)
+            key += 2 * digit_weight[o + line_reach];
         keys_[0][p][d] = keys_[1][p][d] = std::uint16_t(key);
       }
     }
@@ -168,8 +169,10 @@ void Board::refresh_point(int c, int p) {
     threes += s == Shape::open_three;
   }
   // Two threats at once are worth far more than their sum: one of them will stand.
-  if (fours >= 2 || (fours && threes)) value += 400;
-  else if (threes >= 2) value += 150;
+  if (fours >= 2 || (fours && threes))
+    value += 400;
+  else if (threes >= 2)
+    value += 150;
   totals_[c] += value - values_[c][p];
   values_[c][p] = value;
   const bool win_next = open_four || fours >= 2, double_threat = fours + threes >= 2;

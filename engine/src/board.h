@@ -21,10 +21,10 @@ enum : std::uint8_t { empty_cell = 0, wall_cell = 3 };  // a stone of colour c i
 
 // Points where colour c making a move reaches at least this much (any direction counts).
 struct ThreatSets {
-  PointSet five;      // exactly five
-  PointSet win_next;  // an open four or two fours: two points to make five
-  PointSet four;      // at least one four (win_next included)
-  PointSet three;     // at least one open three
+  PointSet five;           // exactly five
+  PointSet win_next;       // an open four or two fours: two points to make five
+  PointSet four;           // at least one four (win_next included)
+  PointSet three;          // at least one open three
   PointSet double_threat;  // a four and an open three, or two open threes, at once
 };
 

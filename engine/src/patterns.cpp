@@ -55,10 +55,14 @@ Shape classify(Line& line, std::vector<std::uint8_t>& memo) {
       const Shape next = classify(line, memo);
       line[e] = Cell::empty;
       Shape made = Shape::none;
-      if (next == Shape::open_four) made = Shape::open_three;
-      else if (next == Shape::four) made = Shape::three;
-      else if (next == Shape::open_three) made = Shape::open_two;
-      else if (next == Shape::three) made = Shape::two;
+      if (next == Shape::open_four)
+        made = Shape::open_three;
+      else if (next == Shape::four)
+        made = Shape::three;
+      else if (next == Shape::open_three)
+        made = Shape::open_two;
+      else if (next == Shape::three)
+        made = Shape::two;
       if (made > shape) shape = made;
     }
   }

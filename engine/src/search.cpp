@@ -20,18 +20,21 @@ bool is_mate(int score) { return score > win_score || score < -win_score; }
 
 // How each level plays.
 struct Style {
-  int max_depth;      // plies of the main search
-  int width;          // moves tried below the root, best first
-  int noise;          // up to this much added to each root move's score
-  bool vcf;           // wins by fours, its own and the rival's, at the root and in the tree
-  bool vct;           // wins by threes at the root, its own and the rival's
+  int max_depth;  // plies of the main search
+  int width;      // moves tried below the root, best first
+  int noise;      // up to this much added to each root move's score
+  bool vcf;       // wins by fours, its own and the rival's, at the root and in the tree
+  bool vct;       // wins by threes at the root, its own and the rival's
 };
 
 Style style_of(Level level) {
   switch (level) {
-    case Level::easy: return {2, 8, 160, false, false};
-    case Level::medium: return {4, 12, 24, true, false};
-    case Level::hard: break;
+    case Level::easy:
+      return {2, 8, 160, false, false};
+    case Level::medium:
+      return {4, 12, 24, true, false};
+    case Level::hard:
+      break;
   }
   return {max_ply, 16, 0, true, true};
 }
@@ -41,7 +44,11 @@ class Think {
  public:
   Think(const Position& position, Side to_move, TranspositionTable& table, Style style,
         std::uint64_t seed, Limits& limits)
-      : board_(position, to_move), table_(table), style_(style), rng_(seed), limits_(limits),
+      : board_(position, to_move),
+        table_(table),
+        style_(style),
+        rng_(seed),
+        limits_(limits),
         threats_(board_, limits_) {}
 
   SearchReport run();
@@ -130,9 +137,9 @@ int Think::search(int depth, int alpha, int beta, int ply) {
     int score = e->score;
     if (score > win_score) score -= ply;
     if (score < -win_score) score += ply;
-    if (e->depth >= depth && (e->bound == Bound::exact ||
-                              (e->bound == Bound::lower && score >= beta) ||
-                              (e->bound == Bound::upper && score <= alpha)))
+    if (e->depth >= depth &&
+        (e->bound == Bound::exact || (e->bound == Bound::lower && score >= beta) ||
+         (e->bound == Bound::upper && score <= alpha)))
       return score;
   }
   if (style_.vcf && depth >= 2) {
@@ -255,13 +262,8 @@ SearchReport Think::run() {
     report.forced_win = forced_win;
     return report;
   };
-  if (board_.stones() == 0 && board_.threats(a).five.empty()) {
-    std::vector<int> empties;
-    board_.for_each_empty([&](int p) { empties.push_back(p); });
-    if (empties.empty()) return report;
-    const int centre = board_.index(board_.size() / 2, board_.size() / 2);
-    if (board_.is_empty(centre)) return finish(centre, 0, false);
-  }
+  if (board_.stones() == 0)
+    return finish(board_.index(board_.size() / 2, board_.size() / 2), 0, false);
   if (const auto& fives = board_.threats(a).five; !fives.empty())
     return finish(fives.first(), mate - 1, true);
   if (const auto& fives = board_.threats(d).five; !fives.empty())
@@ -313,7 +315,8 @@ SearchReport Searcher::think(const Position& position, Side to_move, Budget budg
                              std::uint64_t seed, const std::atomic<bool>* cancel) {
   const auto start = clock::now();
   // The answer is due at the budget; a small margin covers leaving the search.
-  const auto margin = std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
+  const auto margin =
+      std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
   Limits limits(start + budget.time - margin, budget.max_nodes, cancel);
   Think think(position, to_move, table_, style_of(level), seed, limits);
   SearchReport report = think.run();

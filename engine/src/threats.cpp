@@ -14,7 +14,8 @@ std::vector<int> ordered(const Board& board, const PointSet& points, int colour)
   const auto& t = board.threats(colour);
   points.for_each([&](int p) {
     const int bonus = t.win_next.contains(p) ? 100000 : 0;
-    scored.emplace_back(-(bonus + board.point_value(colour, p) + board.point_value(colour ^ 1, p)), p);
+    scored.emplace_back(-(bonus + board.point_value(colour, p) + board.point_value(colour ^ 1, p)),
+                        p);
   });
   std::sort(scored.begin(), scored.end());
   std::vector<int> moves;
@@ -121,7 +122,8 @@ PointSet ThreatSearch::answers_to_three(int attacker) const {
 
 bool ThreatSearch::known_failure(int depth, bool fours_only) const {
   const Failure& f = failures_[board_.hash() & (failure_slots - 1)];
-  return f.hash == board_.hash() && f.depth >= depth && (f.fours_only == fours_only || !f.fours_only);
+  return f.hash == board_.hash() && f.depth >= depth &&
+         (f.fours_only == fours_only || !f.fours_only);
 }
 
 void ThreatSearch::note_failure(int depth, bool fours_only) {

@@ -30,20 +30,24 @@ TEST_P(ExactFive, JudgesTheLineThroughTheLastStone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, ExactFive,
-    ::testing::Values(
-        RuleCase{"FiveInARow", {"..WWWWW"}, {6, 0}, true},
-        RuleCase{"FiveCompletedInTheMiddle", {"..WWWWW"}, {4, 0}, true},
-        RuleCase{"SixIsNoFive", {".WWWWWW"}, {6, 0}, false},
-        RuleCase{"SevenIsNoFive", {"WWWWWWW"}, {3, 0}, false},
-        RuleCase{"FourIsNoFive", {"WWWW.W"}, {3, 0}, false},
-        RuleCase{"RivalStoneEndsTheLine", {"WWWBWWWW"}, {7, 0}, false},
-        RuleCase{"FiveAgainstARivalStone", {"BWWWWWB"}, {1, 0}, true},
-        RuleCase{"Column", {"B", "B", "B", "B", "B"}, {0, 4}, true},
-        RuleCase{"Diagonal", {"W....", ".W...", "..W..", "...W.", "....W"}, {2, 2}, true},
-        RuleCase{"AntiDiagonalOfSix",
-                 {".....B", "....B.", "...B..", "..B...", ".B....", "B....."}, {0, 5}, false},
-        RuleCase{"SixInOneLineFiveInAnother",
-                 {"WWWWWW", "W.....", "W.....", "W.....", "W....."}, {0, 0}, true}),
+    ::testing::Values(RuleCase{"FiveInARow", {"..WWWWW"}, {6, 0}, true},
+                      RuleCase{"FiveCompletedInTheMiddle", {"..WWWWW"}, {4, 0}, true},
+                      RuleCase{"SixIsNoFive", {".WWWWWW"}, {6, 0}, false},
+                      RuleCase{"SevenIsNoFive", {"WWWWWWW"}, {3, 0}, false},
+                      RuleCase{"FourIsNoFive", {"WWWW.W"}, {3, 0}, false},
+                      RuleCase{"RivalStoneEndsTheLine", {"WWWBWWWW"}, {7, 0}, false},
+                      RuleCase{"FiveAgainstARivalStone", {"BWWWWWB"}, {1, 0}, true},
+                      RuleCase{"Column", {"B", "B", "B", "B", "B"}, {0, 4}, true},
+                      RuleCase{
+                          "Diagonal", {"W....", ".W...", "..W..", "...W.", "....W"}, {2, 2}, true},
+                      RuleCase{"AntiDiagonalOfSix",
+                               {".....B", "....B.", "...B..", "..B...", ".B....", "B....."},
+                               {0, 5},
+                               false},
+                      RuleCase{"SixInOneLineFiveInAnother",
+                               {"WWWWWW", "W.....", "W.....", "W.....", "W....."},
+                               {0, 0},
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Position, RefusesTakenAndOffBoardPoints) {

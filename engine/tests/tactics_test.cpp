@@ -19,7 +19,6 @@ using engine::Move;
 using engine::Position;
 using engine::Side;
 
-
 struct Tactic {
   const char* name;
   std::vector<std::string> rows;
@@ -36,8 +35,11 @@ const std::vector<Tactic> answers = {
     // White's own point between four and one makes six: no win there, so it blocks black.
     {"OwnSixIsNoFive", {"", "", "WWWW.WB", "", "", ".BBBBW"}, Side::white, {{0, 5}}},
     // Black's point between four and one makes six: no threat, so white makes its open four.
-    {"RivalSixIsNoThreat", {"", "", "BBBB.B", "", "", "..WWW..", "", "W"}, Side::white,
-     {{1, 5}, {5, 5}}, false},
+    {"RivalSixIsNoThreat",
+     {"", "", "BBBB.B", "", "", "..WWW..", "", "W"},
+     Side::white,
+     {{1, 5}, {5, 5}},
+     false},
 };
 
 class FirstMove : public ::testing::TestWithParam<Tactic> {};
@@ -60,11 +62,13 @@ const std::vector<Tactic> wins = {
     {"ByFours",
      {"", "", "", "", "......W.W......", "......WBB......", ".......W.WB....", "......WWB......",
       ".....WBB..B....", "....B..........", "...W..........."},
-     Side::black, {}},
+     Side::black,
+     {}},
     {"ByThrees",
      {"", "", "", "", "", ".........W.....", "........B.W....", ".......B.W.....",
       ".....B.W.BW....", "......B...B....", ".......W......."},
-     Side::white, {}},
+     Side::white,
+     {}},
 };
 
 class ForcedWinPlayedOut : public ::testing::TestWithParam<Tactic> {};
@@ -140,7 +144,8 @@ TEST(Think, AlwaysHasALegalMove) {
   const char* rows[] = {"WWBBW", "BBWWB", "WWBB.", "BBWWB", "WWBBW"};
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x)
-      if (rows[y][x] != '.') nearly_full.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
+      if (rows[y][x] != '.')
+        nearly_full.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
   engine::Engine e;
   for (Level level : {Level::easy, Level::medium, Level::hard})
     EXPECT_EQ(e.think(nearly_full, Side::black, {100ms}, level, 3), (Move{4, 2}));
