@@ -44,8 +44,10 @@ std::string text_of(engine::Move m) { return std::to_string(m.x) + "," + std::to
 BrainSession::BrainSession(engine::Level level, std::uint64_t seed) : level_(level), seed_(seed) {}
 
 std::chrono::milliseconds BrainSession::move_budget() const {
+  // A turn of 0 asks for moves as fast as possible: a shallow search still blocks and wins.
+  if (timeout_turn_ <= 0) return std::chrono::milliseconds(20);
   // The manager's clock runs while the answer travels: keep a margin for it.
-  long long turn = timeout_turn_ > 0 ? timeout_turn_ : 1000;
+  long long turn = timeout_turn_;
   turn -= std::clamp(turn / 10, 5LL, 60LL);
   if (timeout_match_ > 0 && time_left_ >= 0) turn = std::min(turn, time_left_ / 12);
   return std::chrono::milliseconds(std::max(turn, 5LL));

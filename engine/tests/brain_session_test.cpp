@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A margin of a tenth of the turn, 5 to 60 ms, for the answer's way back.
         Allowance{{}, 5000 - 60, 64 * mib}, Allowance{{"INFO timeout_turn 300"}, 270, 64 * mib},
         Allowance{{"INFO timeout_turn 30"}, 25, 64 * mib},
+        Allowance{{"INFO timeout_turn 0"}, 20, 64 * mib},  // as fast as possible
         // Match time left shares the rest of the game out.
         Allowance{{"INFO timeout_turn 5000", "INFO timeout_match 60000", "INFO time_left 12000"},
                   1000,

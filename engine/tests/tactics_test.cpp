@@ -107,8 +107,9 @@ TEST(Think, SameSeedAndNodeBudgetGiveTheSameMove) {
   const Position pos = board_of(wins[1].rows);
   for (Level level : {Level::easy, Level::medium, Level::hard}) {
     engine::Engine a, b;
-    const Move first = a.think(pos, Side::black, {10s, 20000}, level, 42);
-    const Move second = b.think(pos, Side::black, {10s, 20000}, level, 42);
+    // Time to spare even under the sanitizers: the node budget is what ends these thinks.
+    const Move first = a.think(pos, Side::black, {60s, 20000}, level, 42);
+    const Move second = b.think(pos, Side::black, {60s, 20000}, level, 42);
     EXPECT_EQ(first, second) << int(level);
   }
 }
