@@ -44,7 +44,9 @@ std::vector<Move> five_points(Position& pos, Side side) {
   return out;
 }
 
-bool contains(const std::vector<Move>& v, Move m) { return std::find(v.begin(), v.end(), m) != v.end(); }
+bool contains(const std::vector<Move>& v, Move m) {
+  return std::find(v.begin(), v.end(), m) != v.end();
+}
 
 // Counts the engine's slips in every position it moved in.
 struct Slips {
@@ -60,16 +62,36 @@ struct Slips {
   }
 };
 
+// Time and speed of every think: how far past its budget, and nodes per second of the longer ones.
+struct Timing {
+  double worst_over_ms = -1e9;
+  int thinks = 0, late = 0;  // late: more than 5 ms after the budget
+  std::vector<double> rates;
+  void note(const engine::SearchReport& r, int ms) {
+    const double over = r.elapsed.count() / 1000.0 - ms;
+    worst_over_ms = std::max(worst_over_ms, over);
+    ++thinks;
+    late += over > 5;
+    if (r.elapsed.count() > 50000) rates.push_back(r.nodes / (r.elapsed.count() / 1e6));
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 using Player = std::function<Move(Position&, Side)>;
 
-Player engine_player(engine::Engine& e, Level level, int ms, std::uint64_t& seed, Slips* slips,
-                     std::uint64_t* nodes = nullptr, double* seconds = nullptr) {
-  return [&e, level, ms, &seed, slips, nodes, seconds](Position& pos, Side side) {
+Timing timing;
+
+Player engine_player(engine::Engine& e, Level level, int ms, std::uint64_t& seed, Slips* slips) {
+  return [&e, level, ms, &seed, slips](Position& pos, Side side) {
     const Move m = e.think(pos, side, {std::chrono::milliseconds(ms)}, level, seed++);
     const auto& r = e.last_report();
     if (slips) slips->check(pos, side, m, r);
-    if (nodes) *nodes += r.nodes;
-    if (seconds) *seconds += r.elapsed.count() / 1e6;
+    if (level == Level::hard) timing.note(r, ms);
     return m;
   };
 }
@@ -108,7 +130,8 @@ Player baseline_player(std::mt19937_64& rng) {
 
 enum class Outcome { first_wins, second_wins, draw };
 
-// Plays from `pos` with `first` to move (as `first_side`) until a five, a full board or `max_moves`.
+// Plays from `pos` with `first` to move (as `first_side`) until a five, a full board or
+// `max_moves`.
 Outcome play(Position pos, Side first_side, Player first, Player second, int max_moves) {
   Side side = first_side;
   for (int n = 0; n < max_moves && !pos.full(); ++n) {
@@ -122,8 +145,8 @@ Outcome play(Position pos, Side first_side, Player first, Player second, int max
   return Outcome::draw;
 }
 
-// Three stones near the centre, white first, drawn from the seed.
-Position opening(std::mt19937_64& rng, int stones = 3) {
+// Stones near the centre, white first, drawn from the seed.
+Position opening(std::mt19937_64& rng, int stones) {
   Position pos(15);
   Side side = Side::white;
   while (pos.stone_count() < stones) {
@@ -148,7 +171,8 @@ std::vector<Tactic> tactics(int count, std::uint64_t seed) {
     Position pos = opening(rng, 4);
     Side side = Side::white;
     for (int n = 0; n < 60; ++n) {
-      if (n >= 6 && five_points(pos, side).empty() && five_points(pos, engine::other(side)).empty()) {
+      if (n >= 6 && five_points(pos, side).empty() &&
+          five_points(pos, engine::other(side)).empty()) {
         const Move vcf = engine::find_forced_win(pos, side, 7, true, 400000);
         const Move vct = vcf.valid() ? vcf : engine::find_forced_win(pos, side, 7, false, 400000);
         // Wins in one threat (an open four already on the way) teach nothing: skip them.
@@ -157,7 +181,8 @@ std::vector<Tactic> tactics(int count, std::uint64_t seed) {
           break;
         }
       }
-      const Move m = e.think(pos, side, {std::chrono::milliseconds(1000), 3000}, Level::easy, rng());
+      const Move m =
+          e.think(pos, side, {std::chrono::milliseconds(1000), 3000}, Level::easy, rng());
       if (!pos.place(m, side) || engine::makes_five(pos, m, side)) break;
       side = engine::other(side);
     }
@@ -198,15 +223,26 @@ void rule_checks(const Options& o, std::uint64_t& seed) {
     Move expect{};
     Move avoid{};
     switch (i % 4) {
-      case 0: row(3, x0, ".xxxx.", me), row(11, x1, "oxxxx.", them);
-              pos.place({x1, 11}, me); expect = {x0, 3}; break;
-      case 1: row(11, x1, ".xxxx", them), pos.place({x1 + 5, 11}, me), pos.place({x1 + 10, 11}, me);
-              expect = {x1, 11}; break;
-      case 2: if (x0 > 0) pos.place({x0 - 1, 3}, them);
-              row(3, x0, "xxxx.x", me), row(11, x1, ".xxxx", them), pos.place({x1 + 5, 11}, me);
-              expect = {x1, 11}; avoid = {x0 + 4, 3}; break;
-      case 3: if (x0 > 0) pos.place({x0 - 1, 3}, me);
-              row(3, x0, "xxxx.x", them), row(11, x1, "..xxx..", me); avoid = {x0 + 4, 3}; break;
+      case 0:
+        row(3, x0, ".xxxx.", me), row(11, x1, "oxxxx.", them);
+        pos.place({x1, 11}, me);
+        expect = {x0, 3};
+        break;
+      case 1:
+        row(11, x1, ".xxxx", them), pos.place({x1 + 5, 11}, me), pos.place({x1 + 10, 11}, me);
+        expect = {x1, 11};
+        break;
+      case 2:
+        if (x0 > 0) pos.place({x0 - 1, 3}, them);
+        row(3, x0, "xxxx.x", me), row(11, x1, ".xxxx", them), pos.place({x1 + 5, 11}, me);
+        expect = {x1, 11};
+        avoid = {x0 + 4, 3};
+        break;
+      case 3:
+        if (x0 > 0) pos.place({x0 - 1, 3}, me);
+        row(3, x0, "xxxx.x", them), row(11, x1, "..xxx..", me);
+        avoid = {x0 + 4, 3};
+        break;
     }
     for (int k = 0; k < 6; ++k) {
       pos.place({int(rng() % 15), 5 + int(rng() % 4)}, me);
@@ -220,12 +256,16 @@ void rule_checks(const Options& o, std::uint64_t& seed) {
     if (i % 4 == 3 && (!own.empty() || !theirs.empty())) continue;
     const Move m = e.think(pos, me, {std::chrono::milliseconds(o.ms)}, Level::hard, seed++);
     bool ok;
-    if (i % 4 == 0) ok = contains(own, m);
+    if (i % 4 == 0)
+      ok = contains(own, m);
     else if (i % 4 == 3) {
       pos.place(m, me);
       ok = m != avoid && five_points(pos, me).size() >= 2;
-    } else ok = m == expect && m != avoid;
-    if (!ok) std::fprintf(stderr, "check %d: played %d,%d expected %d,%d\n", i % 4, m.x, m.y, expect.x, expect.y);
+    } else
+      ok = m == expect && m != avoid;
+    if (!ok)
+      std::fprintf(stderr, "check %d: played %d,%d expected %d,%d\n", i % 4, m.x, m.y, expect.x,
+                   expect.y);
     ++kind.total;
     kind.passed += ok;
   }
@@ -240,15 +280,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const long long v = std::stoll(argv[i + 1]);
-    if (key == "--seed") o.seed = v;
-    else if (key == "--ms") o.ms = int(v);
-    else if (key == "--positions") o.positions = int(v);
-    else if (key == "--games") o.games = int(v);
-    else if (key == "--checks") o.checks = int(v);
+    if (key == "--seed")
+      o.seed = v;
+    else if (key == "--ms")
+      o.ms = int(v);
+    else if (key == "--positions")
+      o.positions = int(v);
+    else if (key == "--games")
+      o.games = int(v);
+    else if (key == "--checks")
+      o.checks = int(v);
   }
   std::uint64_t seed = o.seed;
-  std::uint64_t hard_nodes = 0;
-  double hard_seconds = 0;
 
   // Tactics.
   const auto t0 = Clock::now();
@@ -260,10 +303,9 @@ int main(int argc, char** argv) {
   for (const auto& t : suite) {
     attacker.clear_table();
     defender.clear_table();
-    const auto result = play(t.pos, t.attacker,
-                             engine_player(attacker, Level::hard, o.ms, seed, &attack_slips,
-                                           &hard_nodes, &hard_seconds),
-                             engine_player(defender, Level::hard, o.ms, seed, &defence_slips), 40);
+    const auto result =
+        play(t.pos, t.attacker, engine_player(attacker, Level::hard, o.ms, seed, &attack_slips),
+             engine_player(defender, Level::hard, o.ms, seed, &defence_slips), 40);
     const bool won = result == Outcome::first_wins;
     solved += won;
     by_fours += t.by_fours;
@@ -279,21 +321,27 @@ int main(int argc, char** argv) {
   rule_checks(o, seed);
 
   // Matches.
-  std::printf("\n### Matches (%d ms a move, openings of three stones, colours alternating)\n\n", o.ms);
-  std::printf("| match | games | wins | losses | draws | score |\n| --- | --- | --- | --- | --- | --- |\n");
+  std::printf("\n### Matches (%d ms a move, openings of one stone each, colours alternating)\n\n",
+              o.ms);
+  std::printf(
+      "| match | games | wins | losses | draws | score |\n| --- | --- | --- | --- | --- | --- |\n");
   Slips match_slips;
-  auto match = [&](const char* name, std::function<Player()> make_a, std::function<Player()> make_b) {
+  auto match = [&](const char* name, std::function<Player()> make_a,
+                   std::function<Player()> make_b) {
     int wins = 0, losses = 0, draws = 0;
     for (int g = 0; g < o.games; ++g) {
       std::mt19937_64 opening_rng(o.seed * 1000 + g / 2);
-      const Position start = opening(opening_rng);
-      // Three stones: black is to move; A takes it in even games, B in odd ones.
+      const Position start = opening(opening_rng, 2);
+      // One stone each: white moves next; A takes white in even games, B in odd ones.
       const bool a_first = g % 2 == 0;
-      const auto r = play(start, Side::black, a_first ? make_a() : make_b(),
+      const auto r = play(start, Side::white, a_first ? make_a() : make_b(),
                           a_first ? make_b() : make_a(), 225);
-      if (r == Outcome::draw) ++draws;
-      else if ((r == Outcome::first_wins) == a_first) ++wins;
-      else ++losses;
+      if (r == Outcome::draw)
+        ++draws;
+      else if ((r == Outcome::first_wins) == a_first)
+        ++wins;
+      else
+        ++losses;
     }
     std::printf("| %s | %d | %d | %d | %d | %.1f%% |\n", name, o.games, wins, losses, draws,
                 percent(2 * wins + draws, 2 * o.games));
@@ -301,23 +349,31 @@ int main(int argc, char** argv) {
   };
   engine::Engine hard_engine, medium_engine;
   std::mt19937_64 baseline_rng(o.seed);
-  auto hard = [&] {
-    return engine_player(hard_engine, Level::hard, o.ms, seed, &match_slips, &hard_nodes, &hard_seconds);
+  auto hard = [&] { return engine_player(hard_engine, Level::hard, o.ms, seed, &match_slips); };
+  auto medium = [&] {
+    return engine_player(medium_engine, Level::medium, o.ms, seed, &match_slips);
   };
-  auto medium = [&] { return engine_player(medium_engine, Level::medium, o.ms, seed, &match_slips); };
   auto baseline = [&] { return baseline_player(baseline_rng); };
   match("hard vs medium", hard, medium);
   match("hard vs baseline", hard, baseline);
   match("medium vs baseline", medium, baseline);
 
   std::printf("\n### Slips (every move the engine made above)\n\n");
-  std::printf("| where | moves | missed wins in one | fours not blocked | sixes taken for fives |\n");
+  std::printf(
+      "| where | moves | missed wins in one | fours not blocked | sixes taken for fives |\n");
   std::printf("| --- | --- | --- | --- | --- |\n");
   print_slips("tactics, attacker", attack_slips);
   print_slips("tactics, defender", defence_slips);
   print_slips("matches", match_slips);
 
-  std::printf("\nHard level: %.0f nodes per second over %.1f s of thinking.\n",
-              hard_seconds > 0 ? hard_nodes / hard_seconds : 0.0, hard_seconds);
+  std::vector<double> rates = timing.rates;
+  std::sort(rates.begin(), rates.end());
+  std::printf(
+      "\nHard level: %zu thinks of over 50 ms, nodes per second median %.0f "
+      "(quartiles %.0f-%.0f); %d of %d answers more than 5 ms after the %d ms budget, the "
+      "latest %+.1f ms after it (negative: before).\n",
+      rates.size(), median(rates), rates.empty() ? 0.0 : rates[rates.size() / 4],
+      rates.empty() ? 0.0 : rates[rates.size() * 3 / 4], timing.late, timing.thinks, o.ms,
+      timing.worst_over_ms);
   return 0;
 }

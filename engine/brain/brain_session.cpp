@@ -44,8 +44,10 @@ std::string text_of(engine::Move m) { return std::to_string(m.x) + "," + std::to
 BrainSession::BrainSession(engine::Level level, std::uint64_t seed) : level_(level), seed_(seed) {}
 
 std::chrono::milliseconds BrainSession::move_budget() const {
+  // A turn of 0 asks for moves as fast as possible: a shallow search still blocks and wins.
+  if (timeout_turn_ <= 0) return std::chrono::milliseconds(20);
   // The manager's clock runs while the answer travels: keep a margin for it.
-  long long turn = timeout_turn_ > 0 ? timeout_turn_ : 1000;
+  long long turn = timeout_turn_;
   turn -= std::clamp(turn / 10, 5LL, 60LL);
   if (timeout_match_ > 0 && time_left_ >= 0) turn = std::min(turn, time_left_ / 12);
   return std::chrono::milliseconds(std::max(turn, 5LL));
@@ -89,7 +91,8 @@ std::vector<std::string> BrainSession::handle(const std::string& raw) {
   }
   if (command == "TAKEBACK") {
     const auto n = numbers(args);
-    if (n.size() != 2 || !position_->remove({int(n[0]), int(n[1])})) return {"ERROR no stone there"};
+    if (n.size() != 2 || !position_->remove({int(n[0]), int(n[1])}))
+      return {"ERROR no stone there"};
     return {"OK"};
   }
   return {"UNKNOWN " + command};
@@ -108,10 +111,14 @@ std::vector<std::string> BrainSession::info(const std::string& args) {
   const std::string key = args.substr(0, space);
   const auto value = numbers(space == std::string::npos ? "" : trim(args.substr(space + 1)));
   if (value.size() != 1) return {};
-  if (key == "timeout_turn") timeout_turn_ = value[0];
-  else if (key == "timeout_match") timeout_match_ = value[0];
-  else if (key == "time_left") time_left_ = value[0];
-  else if (key == "max_memory") max_memory_ = value[0];
+  if (key == "timeout_turn")
+    timeout_turn_ = value[0];
+  else if (key == "timeout_match")
+    timeout_match_ = value[0];
+  else if (key == "time_left")
+    time_left_ = value[0];
+  else if (key == "max_memory")
+    max_memory_ = value[0];
   else if (key == "rule" && (value[0] & 1) == 0)
     return {"MESSAGE rule " + std::to_string(value[0]) +
             " is not played here: this brain plays exactly five in a row (six or more do not "

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--level") == 0) {
       const std::string name = argv[i + 1];
-      level = name == "easy" ? engine::Level::easy
+      level = name == "easy"     ? engine::Level::easy
               : name == "medium" ? engine::Level::medium
                                  : engine::Level::hard;
     } else if (std::strcmp(argv[i], "--seed") == 0) {

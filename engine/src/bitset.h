@@ -17,6 +17,16 @@ class PointSet {
       if (w) return false;
     return true;
   }
+  // Two or more points, without counting them all.
+  bool many() const {
+    bool one = false;
+    for (auto w : words_) {
+      if (!w) continue;
+      if (one || (w & (w - 1))) return true;
+      one = true;
+    }
+    return false;
+  }
   int size() const {
     int n = 0;
     for (auto w : words_) n += std::popcount(w);

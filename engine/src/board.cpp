@@ -49,7 +49,8 @@ const std::array<std::array<std::uint64_t, max_cells>, 2>& zobrist_table() {
 
 std::uint64_t zobrist(int colour, int p) { return zobrist_table()[colour][p]; }
 
-Board::Board(const Position& position, Side to_move) : size_(position.size()) {
+Board::Board(const Position& position, Side to_move)
+    : size_(position.size()), shape_table_(shape_table()) {
   cells_.fill(wall_cell);
   for (int y = 0; y < size_; ++y)
     for (int x = 0; x < size_; ++x) cells_[index(x, y)] = empty_cell;
@@ -60,7 +61,8 @@ Board::Board(const Position& position, Side to_move) : size_(position.size()) {
       for (int d = 0; d < 4; ++d) {
         int key = 0;
         for (int o = -line_reach; o <= line_reach; ++o)
-          if (o != 0 && cells_[p + o * directions[d]] == wall_cell) key += 2 * digit_weight[o + line_reach];
+          if (o != 0 && cells_[p + o * directions[d]] == wall_cell)
+            key += 2 * digit_weight[o + line_reach];
         keys_[0][p][d] = keys_[1][p][d] = std::uint16_t(key);
       }
     }
@@ -125,21 +127,19 @@ void Board::set_stone(int p, int colour, bool placing) {
 }
 
 void Board::refresh(int p, int dir) {
-  bool changed = false;
   for (int c = 0; c < 2; ++c) {
-    const auto shape = std::uint8_t(shape_of_key(keys_[c][p][dir]));
-    if (shapes_[c][p][dir] != shape) {
-      shapes_[c][p][dir] = shape;
-      changed = true;
-    }
+    const std::uint8_t shape = shape_table_[keys_[c][p][dir]];
+    if (shapes_[c][p][dir] == shape) continue;
+    shapes_[c][p][dir] = shape;
+    refresh_point(c, p);
   }
-  if (changed) refresh_point(p);
 }
 
 void Board::reload(int p) {
-  for (int c = 0; c < 2; ++c)
-    for (int d = 0; d < 4; ++d) shapes_[c][p][d] = std::uint8_t(shape_of_key(keys_[c][p][d]));
-  refresh_point(p);
+  for (int c = 0; c < 2; ++c) {
+    for (int d = 0; d < 4; ++d) shapes_[c][p][d] = shape_table_[keys_[c][p][d]];
+    refresh_point(c, p);
+  }
 }
 
 void Board::clear_point(int p) {
@@ -151,39 +151,54 @@ void Board::clear_point(int p) {
     t.win_next.erase(p);
     t.four.erase(p);
     t.three.erase(p);
+    t.double_threat.erase(p);
+    flags_[c][p] = 0;
   }
 }
 
-void Board::refresh_point(int p) {
-  clear_point(p);
-  for (int c = 0; c < 2; ++c) {
-    int value = 0, fours = 0, threes = 0;
-    bool five = false, open_four = false;
-    for (int d = 0; d < 4; ++d) {
-      const Shape s = Shape(shapes_[c][p][d]);
-      if (s == Shape::none) continue;
-      value += shape_weight[int(s)];
-      five = five || s == Shape::five;
-      open_four = open_four || s == Shape::open_four;
-      fours += s == Shape::four || s == Shape::open_four;
-      threes += s == Shape::open_three;
-    }
-    // Two threats at once are worth far more than their sum: one of them will stand.
-    if (fours >= 2 || (fours && threes)) value += 400;
-    else if (threes >= 2) value += 150;
-    values_[c][p] = value;
-    totals_[c] += value;
-    auto& t = threats_[c];
-    if (five) t.five.insert(p);
-    if (open_four || fours >= 2) t.win_next.insert(p);
-    if (fours) t.four.insert(p);
-    if (threes) t.three.insert(p);
+void Board::refresh_point(int c, int p) {
+  int value = 0, fours = 0, threes = 0;
+  bool five = false, open_four = false;
+  for (int d = 0; d < 4; ++d) {
+    const Shape s = Shape(shapes_[c][p][d]);
+    if (s == Shape::none) continue;
+    value += shape_weight[int(s)];
+    five = five || s == Shape::five;
+    open_four = open_four || s == Shape::open_four;
+    fours += s == Shape::four || s == Shape::open_four;
+    threes += s == Shape::open_three;
   }
+  // Two threats at once are worth far more than their sum: one of them will stand.
+  if (fours >= 2 || (fours && threes))
+    value += 400;
+  else if (threes >= 2)
+    value += 150;
+  totals_[c] += value - values_[c][p];
+  values_[c][p] = value;
+  const bool win_next = open_four || fours >= 2, double_threat = fours + threes >= 2;
+  const auto flags = std::uint8_t(five | win_next << 1 | (fours > 0) << 2 | (threes > 0) << 3 |
+                                  double_threat << 4);
+  if (flags == flags_[c][p]) return;  // most changes of a line leave the sets as they are
+  flags_[c][p] = flags;
+  auto& t = threats_[c];
+  auto keep = [p](PointSet& set, bool in) { in ? set.insert(p) : set.erase(p); };
+  keep(t.five, five);
+  keep(t.win_next, win_next);
+  keep(t.four, fours > 0);
+  keep(t.three, threes > 0);
+  keep(t.double_threat, double_threat);
 }
 
 int Board::evaluate() const {
   const int me = totals_[to_move_], them = totals_[to_move_ ^ 1];
-  return (me * 6 - them * 5) / 5;
+  int score = (me * 6 - them * 5) / 5;
+  // The mover's double threat stands unless the rival can answer with fours of its own.
+  const auto& mine = threats_[to_move_];
+  const auto& theirs = threats_[to_move_ ^ 1];
+  if (!mine.double_threat.empty()) score += theirs.four.empty() ? 1500 : 600;
+  // The rival's open three must be answered now, and answering costs the move.
+  if (!theirs.win_next.empty() && mine.four.empty()) score -= 300;
+  return score;
 }
 
 }  // namespace engine

@@ -21,10 +21,11 @@ enum : std::uint8_t { empty_cell = 0, wall_cell = 3 };  // a stone of colour c i
 
 // Points where colour c making a move reaches at least this much (any direction counts).
 struct ThreatSets {
-  PointSet five;      // exactly five
-  PointSet win_next;  // an open four or two fours: two points to make five
-  PointSet four;      // at least one four (win_next included)
-  PointSet three;     // at least one open three
+  PointSet five;           // exactly five
+  PointSet win_next;       // an open four or two fours: two points to make five
+  PointSet four;           // at least one four (win_next included)
+  PointSet three;          // at least one open three
+  PointSet double_threat;  // a four and an open three, or two open threes, at once
 };
 
 class Board {
@@ -65,11 +66,12 @@ class Board {
  private:
   void set_stone(int p, int colour, bool placing);
   void refresh(int p, int dir);
-  void refresh_point(int p);
+  void refresh_point(int colour, int p);
   void reload(int p);  // every shape of an empty p anew
   void clear_point(int p);
 
   int size_;
+  const std::uint8_t* shape_table_;  // by line key, see shape_of_key
   int to_move_ = 0;
   int stones_ = 0;
   std::uint64_t hash_ = 0;
@@ -77,6 +79,7 @@ class Board {
   std::array<std::array<std::array<std::uint16_t, 4>, max_cells>, 2> keys_{};
   std::array<std::array<std::array<std::uint8_t, 4>, max_cells>, 2> shapes_{};
   std::array<std::array<int, max_cells>, 2> values_{};
+  std::array<std::array<std::uint8_t, max_cells>, 2> flags_{};  // which threat sets hold the point
   std::array<std::uint8_t, max_cells> near_{};
   std::array<ThreatSets, 2> threats_{};
   std::array<int, 2> totals_{};

@@ -55,10 +55,14 @@ Shape classify(Line& line, std::vector<std::uint8_t>& memo) {
       const Shape next = classify(line, memo);
       line[e] = Cell::empty;
       Shape made = Shape::none;
-      if (next == Shape::open_four) made = Shape::open_three;
-      else if (next == Shape::four) made = Shape::three;
-      else if (next == Shape::open_three) made = Shape::open_two;
-      else if (next == Shape::three) made = Shape::two;
+      if (next == Shape::open_four)
+        made = Shape::open_three;
+      else if (next == Shape::four)
+        made = Shape::three;
+      else if (next == Shape::open_three)
+        made = Shape::open_two;
+      else if (next == Shape::three)
+        made = Shape::two;
       if (made > shape) shape = made;
     }
   }
@@ -102,10 +106,12 @@ Shape shape_of(const Line& line) {
   return classify(placed, memo);
 }
 
-Shape shape_of_key(int key) {
+const std::uint8_t* shape_table() {
   static const std::vector<std::uint8_t> table = build_table();
-  return Shape(table[key]);
+  return table.data();
 }
+
+Shape shape_of_key(int key) { return Shape(shape_table()[key]); }
 
 Line line_from_text(std::string_view text) {
   const auto mark = text.find('_');

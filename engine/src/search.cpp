@@ -20,18 +20,21 @@ bool is_mate(int score) { return score > win_score || score < -win_score; }
 
 // How each level plays.
 struct Style {
-  int max_depth;      // plies of the main search
-  int width;          // moves tried below the root, best first
-  int noise;          // up to this much added to each root move's score
-  bool vcf;           // wins by fours, its own and the rival's, at the root and in the tree
-  bool vct;           // wins by threes at the root, its own and the rival's
+  int max_depth;  // plies of the main search
+  int width;      // moves tried below the root, best first
+  int noise;      // up to this much added to each root move's score
+  bool vcf;       // wins by fours, its own and the rival's, at the root and in the tree
+  bool vct;       // wins by threes at the root, its own and the rival's
 };
 
 Style style_of(Level level) {
   switch (level) {
-    case Level::easy: return {2, 8, 160, false, false};
-    case Level::medium: return {4, 12, 24, true, false};
-    case Level::hard: break;
+    case Level::easy:
+      return {2, 8, 160, false, false};
+    case Level::medium:
+      return {4, 12, 24, true, false};
+    case Level::hard:
+      break;
   }
   return {max_ply, 16, 0, true, true};
 }
@@ -41,7 +44,11 @@ class Think {
  public:
   Think(const Position& position, Side to_move, TranspositionTable& table, Style style,
         std::uint64_t seed, Limits& limits)
-      : board_(position, to_move), table_(table), style_(style), rng_(seed), limits_(limits),
+      : board_(position, to_move),
+        table_(table),
+        style_(style),
+        rng_(seed),
+        limits_(limits),
         threats_(board_, limits_) {}
 
   SearchReport run();
@@ -50,10 +57,12 @@ class Think {
  private:
   std::vector<int> candidates(int width, int first);
   int search(int depth, int alpha, int beta, int ply);
-  int tree_threats(int depth, int ply);
+  int tree_vcf(int ply);
   int root_search(std::vector<int>& moves, int depth, int& best_score);
   std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
   bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
+  int threat_search(clock::time_point until, std::uint64_t max_nodes, int depth, bool fours_only,
+                    int* moves = nullptr);
 
   Board board_;
   TranspositionTable& table_;
@@ -94,19 +103,13 @@ std::vector<int> Think::candidates(int width, int first) {
   return moves;
 }
 
-// A win by threats for the side to move found inside the tree, as a mate score; 0 if none.
-int Think::tree_threats(int depth, int ply) {
+// A win by fours for the side to move found inside the tree, as a mate score; 0 if none. (Wins
+// by threes are looked for at the root only: inside the tree they cost more depth than they won
+// in matches.)
+int Think::tree_vcf(int ply) {
   int moves = 0;
-  if (threats_.deepening(4, true, &moves) >= 0) return mate - (ply + 2 * moves + 1);
-  if (!style_.vct || depth < 3) return 0;
-  // Wins by threes cost far more to look for: a small allowance of nodes per node.
-  Limits share = limits_.share(limits_.deadline(), 4000);
-  threats_.use_limits(share);
-  const int found = threats_.deepening(3, false, &moves);
-  threats_.use_limits(limits_);
-  side_nodes_ += share.nodes();
-  limits_.check();
-  return found >= 0 ? mate - (ply + 2 * moves + 1) : 0;
+  if (threats_.deepening(4, true, &moves) < 0) return 0;
+  return mate - (ply + 2 * moves + 1);
 }
 
 int Think::search(int depth, int alpha, int beta, int ply) {
@@ -114,7 +117,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
   if (!board_.threats(a).five.empty()) return mate - (ply + 1);
   if (limits_.visit()) return 0;
   const auto& rival_fives = board_.threats(d).five;
-  if (rival_fives.size() >= 2) return -(mate - (ply + 2));
+  if (rival_fives.many()) return -(mate - (ply + 2));
   const int forced = rival_fives.empty() ? -1 : rival_fives.first();
   if (forced < 0 && !board_.threats(a).win_next.empty()) return mate - (ply + 3);
   if (ply >= max_ply || board_.stones() >= board_.size() * board_.size()) return board_.evaluate();
@@ -134,13 +137,13 @@ int Think::search(int depth, int alpha, int beta, int ply) {
     int score = e->score;
     if (score > win_score) score -= ply;
     if (score < -win_score) score += ply;
-    if (e->depth >= depth && (e->bound == Bound::exact ||
-                              (e->bound == Bound::lower && score >= beta) ||
-                              (e->bound == Bound::upper && score <= alpha)))
+    if (e->depth >= depth &&
+        (e->bound == Bound::exact || (e->bound == Bound::lower && score >= beta) ||
+         (e->bound == Bound::upper && score <= alpha)))
       return score;
   }
   if (style_.vcf && depth >= 2) {
-    if (const int won = tree_threats(depth, ply)) return won;
+    if (const int won = tree_vcf(ply)) return won;
   }
 
   const int alpha_in = alpha;
@@ -210,15 +213,23 @@ int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
 
 // Whether the rival, were it to move now, wins by fours (or threes at full strength).
 bool Think::rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes) {
-  Limits local = limits_.share(until, max_nodes);
-  threats_.use_limits(local);
   board_.pass();
-  bool wins = threats_.deepening(8, true) >= 0 || (style_.vct && threats_.deepening(5, false) >= 0);
+  const bool wins = threat_search(until, max_nodes, 8, true) >= 0 ||
+                    (style_.vct && threat_search(until, max_nodes, 5, false) >= 0);
   board_.pass();
-  threats_.use_limits(limits_);
-  side_nodes_ += local.nodes();
-  limits_.check();
   return wins;
+}
+
+// The threat search for the side to move under limits of its own, ending by `until`.
+int Think::threat_search(clock::time_point until, std::uint64_t max_nodes, int depth,
+                         bool fours_only, int* moves) {
+  Limits share = limits_.share(until, max_nodes);
+  threats_.use_limits(share);
+  const int p = threats_.deepening(depth, fours_only, moves);
+  threats_.use_limits(limits_);
+  side_nodes_ += share.nodes();
+  limits_.check();
+  return p;
 }
 
 // The moves after which the rival has no win by threats; all of them if none stops it.
@@ -251,41 +262,25 @@ SearchReport Think::run() {
     report.forced_win = forced_win;
     return report;
   };
-  if (board_.stones() == 0 && board_.threats(a).five.empty()) {
-    std::vector<int> empties;
-    board_.for_each_empty([&](int p) { empties.push_back(p); });
-    if (empties.empty()) return report;
-    const int centre = board_.index(board_.size() / 2, board_.size() / 2);
-    if (board_.is_empty(centre)) return finish(centre, 0, false);
-  }
+  if (board_.stones() == 0)
+    return finish(board_.index(board_.size() / 2, board_.size() / 2), 0, false);
   if (const auto& fives = board_.threats(a).five; !fives.empty())
     return finish(fives.first(), mate - 1, true);
   if (const auto& fives = board_.threats(d).five; !fives.empty())
-    return finish(fives.first(), fives.size() >= 2 ? -mate + 2 : 0, false);
+    return finish(fives.first(), fives.many() ? -mate + 2 : 0, false);
 
   const auto start = clock::now();
   const auto total = limits_.deadline() - start;
   // The parts of the think end at these shares of the budget; the main search takes the rest.
   auto by = [&](int percent) { return start + total * percent / 100; };
+  int own_moves = 0;
   if (style_.vcf) {
-    Limits share = limits_.share(by(5));
-    threats_.use_limits(share);
-    int moves = 0;
-    const int p = threats_.deepening(12, true, &moves);
-    threats_.use_limits(limits_);
-    side_nodes_ += share.nodes();
-    if (p >= 0)
-      return finish(p, mate - (2 * moves + 1), true);
+    if (const int p = threat_search(by(5), 0, 12, true, &own_moves); p >= 0)
+      return finish(p, mate - (2 * own_moves + 1), true);
   }
   if (style_.vct) {
-    Limits share = limits_.share(by(20));
-    threats_.use_limits(share);
-    int moves = 0;
-    const int p = threats_.deepening(8, false, &moves);
-    threats_.use_limits(limits_);
-    side_nodes_ += share.nodes();
-    if (p >= 0)
-      return finish(p, mate - (2 * moves + 1), true);
+    if (const int p = threat_search(by(20), 0, 8, false, &own_moves); p >= 0)
+      return finish(p, mate - (2 * own_moves + 1), true);
   }
 
   std::vector<int> moves = candidates(0, -1);
@@ -320,7 +315,8 @@ SearchReport Searcher::think(const Position& position, Side to_move, Budget budg
                              std::uint64_t seed, const std::atomic<bool>* cancel) {
   const auto start = clock::now();
   // The answer is due at the budget; a small margin covers leaving the search.
-  const auto margin = std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
+  const auto margin =
+      std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
   Limits limits(start + budget.time - margin, budget.max_nodes, cancel);
   Think think(position, to_move, table_, style_of(level), seed, limits);
   SearchReport report = think.run();

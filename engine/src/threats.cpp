@@ -14,7 +14,8 @@ std::vector<int> ordered(const Board& board, const PointSet& points, int colour)
   const auto& t = board.threats(colour);
   points.for_each([&](int p) {
     const int bonus = t.win_next.contains(p) ? 100000 : 0;
-    scored.emplace_back(-(bonus + board.point_value(colour, p) + board.point_value(colour ^ 1, p)), p);
+    scored.emplace_back(-(bonus + board.point_value(colour, p) + board.point_value(colour ^ 1, p)),
+                        p);
   });
   std::sort(scored.begin(), scored.end());
   std::vector<int> moves;
@@ -65,7 +66,7 @@ bool ThreatSearch::attack(int depth, bool fours_only) {
   if (!rival_fives.empty()) {
     // The rival threatens five: block it, and only a block that threatens in turn keeps the
     // initiative.
-    if (rival_fives.size() >= 2) return false;
+    if (rival_fives.many()) return false;
     const int block = rival_fives.first();
     const auto& mine = board_.threats(a);
     if (!mine.four.contains(block) && (fours_only || !mine.three.contains(block))) return false;
@@ -88,8 +89,8 @@ bool ThreatSearch::defend(int depth, bool fours_only) {
   const int d = board_.side_to_move(), a = d ^ 1;
   if (!board_.threats(d).five.empty()) return false;
   const auto& fives = board_.threats(a).five;
-  if (fives.size() >= 2) return true;
-  if (fives.size() == 1) {
+  if (fives.many()) return true;
+  if (!fives.empty()) {
     board_.play(fives.first());
     const bool won = attack(depth, fours_only);
     board_.undo();
@@ -121,7 +122,8 @@ PointSet ThreatSearch::answers_to_three(int attacker) const {
 
 bool ThreatSearch::known_failure(int depth, bool fours_only) const {
   const Failure& f = failures_[board_.hash() & (failure_slots - 1)];
-  return f.hash == board_.hash() && f.depth >= depth && (f.fours_only == fours_only || !f.fours_only);
+  return f.hash == board_.hash() && f.depth >= depth &&
+         (f.fours_only == fours_only || !f.fours_only);
 }
 
 void ThreatSearch::note_failure(int depth, bool fours_only) {

@@ -1,7 +1,7 @@
 #pragma once
 // Scores of positions already searched, by Zobrist hash; one entry a slot, deeper results kept.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace engine {

@@ -71,7 +71,9 @@ TEST(BrainGame, TwoBrainsPlayAWholeGameByTheProtocol) {
     side = engine::other(side);
   }
   std::printf("%s after %d stones\n",
-              !winner ? "draw" : *winner == Side::white ? "hard (white) won" : "medium (black) won",
+              !winner                  ? "draw"
+              : *winner == Side::white ? "hard (white) won"
+                                       : "medium (black) won",
               board.stone_count());
 
   for (PipedProcess* brain : {&white, &black}) {

@@ -46,22 +46,28 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"BeginTakesTheCentre", {"START 15", "BEGIN"}, {"OK", "7,7"}},
         // The brain's four on row 2 (field 1, blocked on the left) and the manager's on row 5.
         Exchange{"BoardWithAWinInOne",
-                 {"START 15", "BOARD", "0,2,2", "1,2,1", "2,2,1", "3,2,1", "4,2,1", "1,5,2", "2,5,2",
-                  "3,5,2", "4,5,2", "0,5,1", "DONE"},
+                 {"START 15", "BOARD", "0,2,2", "1,2,1", "2,2,1", "3,2,1", "4,2,1", "1,5,2",
+                  "2,5,2", "3,5,2", "4,5,2", "0,5,1", "DONE"},
                  {"OK", "5,2"}},
         // Its own six is no five: it blocks the manager's four instead.
         Exchange{"BoardWhereOwnSixIsNoFive",
                  {"START 15", "BOARD", "0,2,1", "1,2,1", "2,2,1", "3,2,1", "5,2,1", "6,2,2",
                   "1,5,2", "2,5,2", "3,5,2", "4,5,2", "5,5,1", "DONE"},
                  {"OK", "0,5"}},
-        Exchange{"TurnOnATakenPoint", {"START 15", "BEGIN", "TURN 7,7"},
+        Exchange{"TurnOnATakenPoint",
+                 {"START 15", "BEGIN", "TURN 7,7"},
                  {"OK", "7,7", "ERROR not an empty point: 7,7"}},
-        Exchange{"TurnOffTheBoard", {"START 15", "TURN 15,3"}, {"OK", "ERROR not an empty point: 15,3"}},
-        Exchange{"TakebackThenTheSamePointAgain", {"START 15", "BEGIN", "TAKEBACK 7,7", "BEGIN"},
+        Exchange{
+            "TurnOffTheBoard", {"START 15", "TURN 15,3"}, {"OK", "ERROR not an empty point: 15,3"}},
+        Exchange{"TakebackThenTheSamePointAgain",
+                 {"START 15", "BEGIN", "TAKEBACK 7,7", "BEGIN"},
                  {"OK", "7,7", "OK", "7,7"}},
-        Exchange{"RestartClearsTheBoard", {"START 15", "BEGIN", "RESTART", "BEGIN"},
+        Exchange{"RestartClearsTheBoard",
+                 {"START 15", "BEGIN", "RESTART", "BEGIN"},
                  {"OK", "7,7", "OK", "7,7"}},
-        Exchange{"InfoIsSilent", {"INFO timeout_turn 500", "INFO max_memory 83886080", "INFO rule 1"}, {}},
+        Exchange{"InfoIsSilent",
+                 {"INFO timeout_turn 500", "INFO max_memory 83886080", "INFO rule 1"},
+                 {}},
         Exchange{"MoveBeforeStart", {"BEGIN"}, {"ERROR no START yet"}},
         Exchange{"UnknownCommand", {"START 15", "SWAP2BOARD"}, {"OK", "UNKNOWN SWAP2BOARD"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -113,12 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
     Info, Allowances,
     ::testing::Values(
         // A margin of a tenth of the turn, 5 to 60 ms, for the answer's way back.
-        Allowance{{}, 5000 - 60, 64 * mib},
-        Allowance{{"INFO timeout_turn 300"}, 270, 64 * mib},
+        Allowance{{}, 5000 - 60, 64 * mib}, Allowance{{"INFO timeout_turn 300"}, 270, 64 * mib},
         Allowance{{"INFO timeout_turn 30"}, 25, 64 * mib},
+        Allowance{{"INFO timeout_turn 0"}, 20, 64 * mib},  // as fast as possible
         // Match time left shares the rest of the game out.
         Allowance{{"INFO timeout_turn 5000", "INFO timeout_match 60000", "INFO time_left 12000"},
-                  1000, 64 * mib},
+                  1000,
+                  64 * mib},
         // Half of the memory allowance for the table, less a reserve for the rest.
         Allowance{{"INFO max_memory 83886080"}, 4940, 34 * mib},
         Allowance{{"INFO max_memory 4000000000"}, 4940, 256 * mib},

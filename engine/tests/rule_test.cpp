@@ -5,25 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "board_text.h"
+
 namespace {
 
 using engine::Move;
 using engine::Position;
 using engine::Side;
 
-// Rows of a small board: 'W' white, 'B' black, '.' empty; `last` is the stone judged.
-Position board_of(const std::vector<std::string>& rows) {
-  Position pos(15);
-  for (int y = 0; y < int(rows.size()); ++y)
-    for (int x = 0; x < int(rows[y].size()); ++x)
-      if (rows[y][x] != '.') pos.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
-  return pos;
-}
-
 struct RuleCase {
   const char* name;
   std::vector<std::string> rows;
-  Move last;
+  Move last;  // the stone judged
   bool five;
 };
 
@@ -37,20 +30,24 @@ TEST_P(ExactFive, JudgesTheLineThroughTheLastStone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, ExactFive,
-    ::testing::Values(
-        RuleCase{"FiveInARow", {"..WWWWW"}, {6, 0}, true},
-        RuleCase{"FiveCompletedInTheMiddle", {"..WWWWW"}, {4, 0}, true},
-        RuleCase{"SixIsNoFive", {".WWWWWW"}, {6, 0}, false},
-        RuleCase{"SevenIsNoFive", {"WWWWWWW"}, {3, 0}, false},
-        RuleCase{"FourIsNoFive", {"WWWW.W"}, {3, 0}, false},
-        RuleCase{"RivalStoneEndsTheLine", {"WWWBWWWW"}, {7, 0}, false},
-        RuleCase{"FiveAgainstARivalStone", {"BWWWWWB"}, {1, 0}, true},
-        RuleCase{"Column", {"B", "B", "B", "B", "B"}, {0, 4}, true},
-        RuleCase{"Diagonal", {"W....", ".W...", "..W..", "...W.", "....W"}, {2, 2}, true},
-        RuleCase{"AntiDiagonalOfSix",
-                 {".....B", "....B.", "...B..", "..B...", ".B....", "B....."}, {0, 5}, false},
-        RuleCase{"SixInOneLineFiveInAnother",
-                 {"WWWWWW", "W.....", "W.....", "W.....", "W....."}, {0, 0}, true}),
+    ::testing::Values(RuleCase{"FiveInARow", {"..WWWWW"}, {6, 0}, true},
+                      RuleCase{"FiveCompletedInTheMiddle", {"..WWWWW"}, {4, 0}, true},
+                      RuleCase{"SixIsNoFive", {".WWWWWW"}, {6, 0}, false},
+                      RuleCase{"SevenIsNoFive", {"WWWWWWW"}, {3, 0}, false},
+                      RuleCase{"FourIsNoFive", {"WWWW.W"}, {3, 0}, false},
+                      RuleCase{"RivalStoneEndsTheLine", {"WWWBWWWW"}, {7, 0}, false},
+                      RuleCase{"FiveAgainstARivalStone", {"BWWWWWB"}, {1, 0}, true},
+                      RuleCase{"Column", {"B", "B", "B", "B", "B"}, {0, 4}, true},
+                      RuleCase{
+                          "Diagonal", {"W....", ".W...", "..W..", "...W.", "....W"}, {2, 2}, true},
+                      RuleCase{"AntiDiagonalOfSix",
+                               {".....B", "....B.", "...B..", "..B...", ".B....", "B....."},
+                               {0, 5},
+                               false},
+                      RuleCase{"SixInOneLineFiveInAnother",
+                               {"WWWWWW", "W.....", "W.....", "W.....", "W....."},
+                               {0, 0},
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Position, RefusesTakenAndOffBoardPoints) {

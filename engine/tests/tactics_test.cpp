@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "board_text.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -16,14 +18,6 @@ using engine::Level;
 using engine::Move;
 using engine::Position;
 using engine::Side;
-
-Position board_of(const std::vector<std::string>& rows) {
-  Position pos(15);
-  for (int y = 0; y < int(rows.size()); ++y)
-    for (int x = 0; x < int(rows[y].size()); ++x)
-      if (rows[y][x] != '.') pos.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
-  return pos;
-}
 
 struct Tactic {
   const char* name;
@@ -41,8 +35,11 @@ const std::vector<Tactic> answers = {
     // White's own point between four and one makes six: no win there, so it blocks black.
     {"OwnSixIsNoFive", {"", "", "WWWW.WB", "", "", ".BBBBW"}, Side::white, {{0, 5}}},
     // Black's point between four and one makes six: no threat, so white makes its open four.
-    {"RivalSixIsNoThreat", {"", "", "BBBB.B", "", "", "..WWW..", "", "W"}, Side::white,
-     {{1, 5}, {5, 5}}, false},
+    {"RivalSixIsNoThreat",
+     {"", "", "BBBB.B", "", "", "..WWW..", "", "W"},
+     Side::white,
+     {{1, 5}, {5, 5}},
+     false},
 };
 
 class FirstMove : public ::testing::TestWithParam<Tactic> {};
@@ -65,11 +62,13 @@ const std::vector<Tactic> wins = {
     {"ByFours",
      {"", "", "", "", "......W.W......", "......WBB......", ".......W.WB....", "......WWB......",
       ".....WBB..B....", "....B..........", "...W..........."},
-     Side::black, {}},
+     Side::black,
+     {}},
     {"ByThrees",
      {"", "", "", "", "", ".........W.....", "........B.W....", ".......B.W.....",
       ".....B.W.BW....", "......B...B....", ".......W......."},
-     Side::white, {}},
+     Side::white,
+     {}},
 };
 
 class ForcedWinPlayedOut : public ::testing::TestWithParam<Tactic> {};
@@ -108,8 +107,9 @@ TEST(Think, SameSeedAndNodeBudgetGiveTheSameMove) {
   const Position pos = board_of(wins[1].rows);
   for (Level level : {Level::easy, Level::medium, Level::hard}) {
     engine::Engine a, b;
-    const Move first = a.think(pos, Side::black, {10s, 20000}, level, 42);
-    const Move second = b.think(pos, Side::black, {10s, 20000}, level, 42);
+    // Time to spare even under the sanitizers: the node budget is what ends these thinks.
+    const Move first = a.think(pos, Side::black, {60s, 20000}, level, 42);
+    const Move second = b.think(pos, Side::black, {60s, 20000}, level, 42);
     EXPECT_EQ(first, second) << int(level);
   }
 }
@@ -145,7 +145,8 @@ TEST(Think, AlwaysHasALegalMove) {
   const char* rows[] = {"WWBBW", "BBWWB", "WWBB.", "BBWWB", "WWBBW"};
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x)
-      if (rows[y][x] != '.') nearly_full.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
+      if (rows[y][x] != '.')
+        nearly_full.place({x, y}, rows[y][x] == 'W' ? Side::white : Side::black);
   engine::Engine e;
   for (Level level : {Level::easy, Level::medium, Level::hard})
     EXPECT_EQ(e.think(nearly_full, Side::black, {100ms}, level, 3), (Move{4, 2}));

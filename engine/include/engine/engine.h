@@ -19,7 +19,7 @@ enum class Level : std::uint8_t {
 
 struct Budget {
   std::chrono::milliseconds time{1000};  // the move is out by then, give or take a few ms
-  std::uint64_t max_nodes = 0;           // 0: no limit; with a limit and ample time, a think repeats
+  std::uint64_t max_nodes = 0;  // 0: no limit; with a limit and ample time, a think repeats
 };
 
 // What the last think saw, for benchmarks and messages.

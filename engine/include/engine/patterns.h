@@ -32,6 +32,8 @@ Shape shape_of(const Line& line);
 // digit i (weight 3^i) is the point at offset i - 5 for i < 5 and i - 4 otherwise.
 Shape shape_of_key(int key);
 int key_of(const Line& line);
+// The table itself, `line_keys` shapes as bytes, built on first use.
+const std::uint8_t* shape_table();
 
 // A line from text: '.' empty, 'x' own, 'o' blocked, '_' the centre; padded with blocked points
 // when shorter than 5 on a side (like the edge of the board). For tests and tables.
