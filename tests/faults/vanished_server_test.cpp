@@ -31,12 +31,8 @@ constexpr auto vanished_server_limit = 150s;
 TEST(VanishedServer, TheWindowShowsItsBrokenConnectionBoxInTime) {
   NetworkPath path;
   if (!path.made()) GTEST_SKIP() << "no real network path here: " << path.why_not();
-  std::optional<MatchServerProcess> server;
-  {
-    const auto inside = path.enter(Host::a);
-    server.emplace();
-  }
-  ASSERT_TRUE(server->listening());
+  MatchServerProcess server(test_support::in_network_namespace(path.namespace_name(Host::a)));
+  ASSERT_TRUE(server.listening());
   end_to_end::XSession x;
   BoardClientRun run;
   run.write_config(test_support::server_port, NetworkPath::address(Host::a));
@@ -46,7 +42,7 @@ TEST(VanishedServer, TheWindowShowsItsBrokenConnectionBoxInTime) {
   }
   ASSERT_TRUE(x.find_window(run.pid(), faults::client_window_title, 20s));
   ASSERT_TRUE(test_support::wait_for([&] {
-    return test_support::read_file(server->log_path()).find(one_online) != std::string::npos;
+    return test_support::read_file(server.log_path()).find(one_online) != std::string::npos;
   })) << "the client never reached the server";
 
   ASSERT_TRUE(path.cut(Host::a));

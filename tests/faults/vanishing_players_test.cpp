@@ -50,12 +50,8 @@ RawSocket connect_from(const NetworkPath& path, Host host) {
 TEST(VanishingPlayers, ThoseLeftAreToldInTimeAndCanPlayAgain) {
   NetworkPath path;
   if (!path.made()) GTEST_SKIP() << "no real network path here: " << path.why_not();
-  std::optional<MatchServerProcess> server;
-  {
-    const auto inside = path.enter(Host::a);
-    server.emplace();
-  }
-  ASSERT_TRUE(server->listening());
+  MatchServerProcess server(test_support::in_network_namespace(path.namespace_name(Host::a)));
+  ASSERT_TRUE(server.listening());
 
   // A game on white's turn with nothing in flight: white is on host b, black on the server's host.
   RawSocket white = connect_from(path, Host::b), black = connect_from(path, Host::a);
@@ -90,7 +86,7 @@ TEST(VanishingPlayers, ThoseLeftAreToldInTimeAndCanPlayAgain) {
   EXPECT_LT(since(cut), vanished_rival_limit);
   // Both rows went: the count the server logged last is of the two left.
   EXPECT_TRUE(test_support::wait_for([&] {
-    const std::string log = test_support::read_file(server->log_path());
+    const std::string log = test_support::read_file(server.log_path());
     return log.rfind(two_online) != std::string::npos &&
            log.rfind(two_online) > log.rfind(NetworkPath::address(Host::b));
   }));

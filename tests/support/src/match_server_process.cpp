@@ -4,6 +4,7 @@
 #include <test_support/process_port.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,17 @@ void MatchServerProcess::start(const ServerOptions& options) {
   const std::string program = (directory_ / "match_server").string();
   const std::string output = (root_ / "server.out").string();
   const std::string work = work_directory().string();
+  const int network = options.network_namespace.empty()
+                          ? -1
+                          : ::open(("/var/run/netns/" + options.network_namespace).c_str(),
+                                   O_RDONLY | O_CLOEXEC);
+  if (!options.network_namespace.empty() && network < 0) return;
   pid_ = ::fork();
-  if (pid_ != 0) return;
+  if (pid_ != 0) {
+    if (network >= 0) ::close(network);
+    return;
+  }
+  if (network >= 0 && ::setns(network, CLONE_NEWNET) != 0) ::_exit(104);
   const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(out, 1);
   ::dup2(out, 2);

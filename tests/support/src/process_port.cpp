@@ -11,7 +11,8 @@ namespace test_support {
 namespace fs = std::filesystem;
 
 bool process_listens_on(pid_t pid, std::uint16_t port) {
-  std::ifstream table("/proc/net/tcp");
+  // The process's own view, which is that of its network namespace.
+  std::ifstream table("/proc/" + std::to_string(pid) + "/net/tcp");
   std::string line;
   std::getline(table, line);
   std::vector<std::string> inodes;

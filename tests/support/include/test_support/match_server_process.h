@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace test_support {
 
@@ -26,7 +27,15 @@ struct ServerOptions {
   std::optional<rlim_t> file_size;   // RLIMIT_FSIZE of the server (SIGXFSZ ignored)
   // Called with the server's directory before it starts, e.g. to put something at Log.txt.
   std::function<void(const std::filesystem::path&)> prepare;
+  // The network namespace (as `ip netns` names it) the server runs in; empty for the test's own.
+  std::string network_namespace;
 };
+
+inline ServerOptions in_network_namespace(std::string name) {
+  ServerOptions options;
+  options.network_namespace = std::move(name);
+  return options;
+}
 
 // <temporary>/server holds the program (and its library), <temporary>/work is where it runs
 // from, and <temporary>/server.out takes its standard output and error. Killed when destroyed.
