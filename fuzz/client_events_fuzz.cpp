@@ -1,12 +1,14 @@
 // The client's game logic over a sequence of server deliveries, board clicks, presses of the
 // ready button and box answers, with every seam faked. A delivery may also arrive while the next
 // box is open, as the box's event loop allows. After every step the turn flags hold 0 or 1,
-// the colours are none or a pair, and the stones lie on intersections, at most one set of them.
+// the colours are none or a pair, the stones lie on intersections, at most one set of them, and
+// the move list holds no more moves than the board holds stones.
 #include "fuzz_input.h"
 
 #include <client/built_in.h>
 #include <client/client_state.h>
 #include <client/dispatch.h>
+#include <client/game_record.h>
 #include <client/moves.h>
 #include <client/ready_flow.h>
 
@@ -37,9 +39,11 @@ struct Client {
   test_support::FakeDialogs dialogs;
   test_support::FakeControls controls;
   test_support::FakeExit program;
-  client::Moves moves{state, stones, connection, dialogs, controls};
-  client::Dispatch dispatch{state, moves, stones, dialogs, controls, program};
-  client::ReadyFlow ready{stones, controls, connection, dialogs};
+  test_support::FakeRecordStore store;
+  client::GameRecord record{store};
+  client::Moves moves{state, stones, record, connection, dialogs, controls};
+  client::Dispatch dispatch{state, moves, stones, record, dialogs, controls, program};
+  client::ReadyFlow ready{stones, record, controls, connection, dialogs};
 };
 
 bool on_intersection(int centre) {
@@ -57,6 +61,8 @@ void check(const Client& c) {
             (s.my_colour == gbk::black && s.rival_colour == gbk::white));
   }
   require(c.stones.stone_count() <= board::intersection_count);
+  // The move list is cleared with the board, and every move in it is a stone on the board.
+  require(c.record.moves().size() <= static_cast<std::size_t>(c.stones.stone_count()));
   for (const board::Stone& stone : c.stones.stones()) {
     require(stone.tag == gbk::white || stone.tag == gbk::black);
     require(on_intersection(stone.left + board::stone_half) &&
