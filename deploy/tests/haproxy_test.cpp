@@ -4,6 +4,7 @@
 #include "child_process.h"
 
 #include <test_support/files.h>
+#include <test_support/match_server_process.h>
 #include <test_support/raw_socket.h>
 #include <test_support/wait.h>
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -24,13 +24,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using end_to_end::ChildProcess;
 using end_to_end::run_command;
 using test_support::RawSocket;
 
-constexpr std::uint16_t port = 19730;
+constexpr std::uint16_t port = test_support::server_port;
 constexpr int per_server = 20;  // each server's maxconn in this test
 constexpr std::string_view white_start = "ST:\xB0\xD7\xC9\xAB";  // "ST:白色"
 
@@ -59,15 +58,20 @@ class LinkedNamespace {
  public:
   LinkedNamespace(int n, std::string name) : name_(std::move(name)) {
     const std::string net = "10.231." + std::to_string(n) + ".";
-    const std::string link = "fiar-hap" + std::to_string(n);
+    link_ = "fiar-hap" + std::to_string(n);
     address_ = net + "2";
     made_ = run("ip netns add " + name_) &&
-            run("ip link add " + link + " type veth peer name eth0 netns " + name_) &&
-            run("ip addr add " + net + "1/24 dev " + link) && run("ip link set " + link + " up") &&
+            run("ip link add " + link_ + " type veth peer name eth0 netns " + name_) &&
+            run("ip addr add " + net + "1/24 dev " + link_) && run("ip link set " + link_ + " up") &&
             run(in_namespace("ip addr add " + address_ + "/24 dev eth0")) &&
             run(in_namespace("ip link set eth0 up")) && run(in_namespace("ip link set lo up"));
   }
-  ~LinkedNamespace() { run("ip netns del " + name_); }
+  // The link goes first and at once, both ends with it: a namespace's own removal is finished by
+  // the kernel later, and the next test makes a link of the same name.
+  ~LinkedNamespace() {
+    run("ip link del " + link_);
+    run("ip netns del " + name_);
+  }
 
   bool made() const { return made_; }
   const std::string& address() const { return address_; }
@@ -82,12 +86,12 @@ class LinkedNamespace {
   }
 
  private:
-  std::string name_, address_;
+  std::string name_, link_, address_;
   bool made_ = false;
 };
 
-bool listening(const std::string& prefix) {
-  return !run_command(prefix + "ss -Hltn 'sport = :" + std::to_string(port) + "'").empty();
+bool proxy_listening() {
+  return !run_command("ss -Hltn 'sport = :" + std::to_string(port) + "'").empty();
 }
 
 struct Player {
@@ -134,15 +138,9 @@ class BehindHaproxy : public ::testing::Test {
 
   // A copy of the server with its log library in a directory of its own, as on its own machine.
   void start_server(const LinkedNamespace& space) {
-    const fs::path dir = temp_ / space.name();
-    fs::create_directory(dir);
-    fs::copy_file(MATCH_SERVER, dir / "match_server");
-    fs::copy_file(CHRONICLE_LIBRARY, dir / fs::path(CHRONICLE_LIBRARY).filename());
-    children_.push_back(std::make_unique<ChildProcess>(
-        std::vector<std::string>{program("ip"), "netns", "exec", space.name(), "env",
-                                 "QT_QPA_PLATFORM=offscreen", (dir / "match_server").string()},
-        dir.string(), (dir / "output.txt").string()));
-    ASSERT_TRUE(test_support::wait_for([&] { return listening(space.in_namespace("")); }, 10s));
+    servers_.push_back(std::make_unique<test_support::MatchServerProcess>(
+        test_support::in_network_namespace(space.name())));
+    ASSERT_TRUE(servers_.back()->listening());
   }
 
   // The shipped configuration with the test's addresses and smaller limits.
@@ -157,7 +155,7 @@ class BehindHaproxy : public ::testing::Test {
     children_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{program("haproxy"), "-db", "-f", (temp_ / "haproxy.cfg").string()},
         temp_.path().string(), (temp_ / "haproxy.txt").string()));
-    ASSERT_TRUE(test_support::wait_for([] { return listening(""); }, 10s))
+    ASSERT_TRUE(test_support::wait_for(proxy_listening, 10s))
         << test_support::read_file(temp_ / "haproxy.txt");
   }
 
@@ -191,6 +189,7 @@ class BehindHaproxy : public ::testing::Test {
 
   test_support::TempDir temp_{"fiar-haproxy"};
   std::vector<std::unique_ptr<LinkedNamespace>> spaces_;
+  std::vector<std::unique_ptr<test_support::MatchServerProcess>> servers_;
   std::vector<std::unique_ptr<ChildProcess>> children_;
 };
 
@@ -276,7 +275,7 @@ TEST_F(BehindHaproxy, KeepsBothSidesAliveAndTheServerSeesTheProxy) {
   for (const std::string& line : server_side)
     EXPECT_NE(line.find("keepalive"), std::string::npos) << line;
 
-  const std::string log = test_support::read_file(temp_ / spaces_[0]->name() / "Log.txt");
+  const std::string log = test_support::read_file(servers_[0]->log_path());
   EXPECT_NE(log.find("10.231.1.1:"), std::string::npos) << "the server did not see the proxy";
   EXPECT_EQ(log.find("127.0.0.1"), std::string::npos);
 }
