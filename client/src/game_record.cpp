@@ -32,6 +32,7 @@ std::string sgf_result(const GameEnd& end) {
     case GameEnd::Kind::draw:
       return "0";
     case GameEnd::Kind::rival_left:
+    case GameEnd::Kind::forfeit:
       return std::string(1, sgf_colour(end.winner)) + "+F";  // won by forfeit
     case GameEnd::Kind::unknown:
       break;

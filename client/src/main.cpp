@@ -1,6 +1,8 @@
 // board_client: one window, one connection to the match server.
+#include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
 #include <client/qt/qt_seams.h>
+#include <client/qt/qt_settings_store.h>
 #include <client/record_files.h>
 
 #include <posix/run_directory.h>
@@ -17,8 +19,11 @@ int main(int argc, char** argv) {
   client::RecordFiles records(client::records_directory());
   client::ClientWindow window(dialogs, program, records);
   dialogs.set_owner(&window);
+  dialogs.set_board(&window.board_view());
   // The frame is not known before the window is shown: room is left for a title bar and borders.
   window.fit_into(window.screen()->availableGeometry(), QSize(16, 40));
+  client::QtSettingsStore settings;
+  window.remember_in(settings, window.screen()->availableGeometry());
   window.show();
   // The files live beside the program, or in the working directory when its path cannot be read.
   std::filesystem::path run_dir = posix::run_directory();

@@ -6,6 +6,8 @@
 #include <board/stone_set.h>
 #include <protocol/gbk_literals.h>
 
+#include <algorithm>
+
 namespace client {
 
 namespace gbk = protocol::gbk;
@@ -57,7 +59,9 @@ Practice::Practice(board::StoneSet& stones, GameRecord& record, Dialogs& dialogs
       computer_(computer),
       controls_(controls),
       moves_(state_, stones, record, offline_, dialogs, controls, ReadyButtonAtEnd::leave),
-      seed_(seed) {}
+      seed_(seed) {
+  moves_.set_play_again([this] { start(level_, choice_); });
+}
 
 void Practice::start(engine::Level level, ColourChoice choice) {
   // A game on the server owns the board and the record until it ends.
@@ -65,10 +69,12 @@ void Practice::start(engine::Level level, ColourChoice choice) {
     dialogs_.inform(text::no_practice_in_game, text::hint, BoxIcon::none);
     return;
   }
+  if (!leave()) return;
   give_way();
   stones_.clear_stones();  // the stones of a game on the server that has ended
   record_.clear();
   level_ = level;
+  choice_ = choice;
   const bool white =
       choice == ColourChoice::white || (choice == ColourChoice::in_turn && !last_white_);
   last_white_ = white;
@@ -145,12 +151,37 @@ engine::Position Practice::position() const {
   return position;
 }
 
+bool Practice::leave() {
+  // A game announced and awaiting "play again?" is over already.
+  if (!playing() || !record_.in_progress()) return true;
+  const std::uint64_t game = game_;
+  if (!dialogs_.ask_yes_no(text::leave_question, text::leave_caption)) return false;
+  // The computer's answer may have ended the game, or a pairing taken the board, meanwhile.
+  if (game_ == game && playing()) {
+    computer_.cancel();
+    keep_unfinished({GameEnd::Kind::forfeit, state_.rival_colour});
+    phase_ = Phase::over;  // its stones stay in sight until the board is wanted
+  }
+  return true;
+}
+
+void Practice::keep_unfinished(const GameEnd& end) {
+  // A game left before the player's second move was a stray press, not a game worth a file.
+  const auto own = std::ranges::count(record_.moves(), state_.my_colour, &RecordedMove::colour);
+  if (own < 2) {
+    record_.abandon();
+  } else {
+    record_.finish(end);
+  }
+}
+
 void Practice::give_way() {
   if (phase_ == Phase::off) return;
   computer_.cancel();
   ++game_;
-  if (playing()) record_.finish({GameEnd::Kind::unknown, {}});
+  if (playing()) keep_unfinished({GameEnd::Kind::unknown, {}});
   phase_ = Phase::off;
+  dialogs_.withdraw_passing();
   stones_.clear_stones();
   record_.clear();
 }

@@ -27,9 +27,10 @@ std::string point_name(std::int32_t column, std::int32_t row);
 std::string move_entry(std::size_t number, const RecordedMove& move);
 
 struct GameEnd {
-  enum class Kind { win, draw, rival_left, unknown };
+  // rival_left: the rival went away; forfeit: the player left the game on purpose.
+  enum class Kind { win, draw, rival_left, forfeit, unknown };
   Kind kind = Kind::unknown;
-  std::string winner;  // the colour text, for win and rival_left
+  std::string winner;  // the colour text, for win, rival_left and forfeit
 };
 
 struct GameHeader {
@@ -75,6 +76,8 @@ class GameRecord {
   void clear();
   // The game in progress ends and goes to the store; nothing when none is in progress.
   void finish(const GameEnd& end);
+  // The game in progress ends and is not kept.
+  void abandon() { in_progress_ = false; }
 
   bool in_progress() const { return in_progress_; }
   const std::vector<RecordedMove>& moves() const { return moves_; }

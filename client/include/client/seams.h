@@ -25,6 +25,13 @@ class Dialogs {
   virtual void inform(std::string_view text, std::string_view caption, BoxIcon icon) = 0;
   // Yes and No with a question mark; true only for Yes.
   virtual bool ask_yes_no(std::string_view text, std::string_view caption) = 0;
+  // A box about the board as it stands ("not your turn", "that point is taken"): it closes by
+  // itself once the board changes or a game starts, for it would then be wrong.
+  virtual void inform_passing(std::string_view text, std::string_view caption) {
+    inform(text, caption, BoxIcon::none);
+  }
+  // Closes the passing boxes still open.
+  virtual void withdraw_passing() {}
 };
 
 // 客户1, the one connection to the match server.
@@ -49,8 +56,8 @@ class Controls {
   virtual void set_ready_button(std::string_view caption, bool enabled) = 0;  // 按钮_准备
   // False while the player has readied and waits for the server to find a rival.
   virtual bool ready_button_enabled() const = 0;
-  virtual void show_own_stone(std::string_view colour) = 0;                   // 图片框1
-  virtual std::string nickname_text() const = 0;  // 编辑框_我的昵称
+  virtual void show_own_stone(std::string_view colour) = 0;  // 图片框1
+  virtual std::string nickname_text() const = 0;             // 编辑框_我的昵称
   virtual void set_nickname_enabled(bool enabled) = 0;
   virtual void focus_nickname() = 0;
   virtual std::string caption() const = 0;  // the window caption

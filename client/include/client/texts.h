@@ -85,6 +85,27 @@ inline constexpr std::string_view enter_nickname =
     "\xAA"
     "\xB5\xC0\xB0\xDC\xB8\xF8\xC1\xCB\xCB\xAD\xA3\xBF";
 
+// Under the nickname box, when it leaves typed characters out.
+inline constexpr std::string_view nickname_no_colon =
+    "\xEA\xC7\xB3\xC6\xB2\xBB\xC4\xDC\xBA\xAC\xB0\xEB\xBD\xC7\xC3\xB0\xBA\xC5\xA1\xB0\x3A\xA1"
+    "\xB1";  // 昵称不能含半角冒号“:”
+inline constexpr std::string_view nickname_cannot_send =
+    "\xD5\xE2\xD0\xA9\xD7\xD6\xB7\xFB\xCE\xDE\xB7\xA8\xB7\xA2\xCB\xCD\xA3\xBA";  // 这些字符无法发送：
+inline constexpr std::string_view nickname_too_long =
+    "\xEA\xC7\xB3\xC6\xD7\xEE\xB6\xE0\x32\x30\xB8\xF6\xD7\xD6";   // 昵称最多20个字
+inline constexpr std::string_view notice_separator = "\xA3\xBB";  // ；
+
+inline constexpr std::string_view open_record = "\xB4\xF2\xBF\xAA\xC6\xE5\xC6\xD7";  // 打开棋谱
+inline constexpr std::string_view undo = "\xBB\xDA\xC6\xE5";                         // 悔棋
+// 对局还没有结束，现在离开算认输。确定离开吗？
+inline constexpr std::string_view leave_question =
+    "\xB6\xD4\xBE\xD6\xBB\xB9\xC3\xBB\xD3\xD0\xBD\xE1\xCA\xF8\xA3\xAC\xCF\xD6\xD4\xDA\xC0\xEB\xBF"
+    "\xAA\xCB\xE3\xC8\xCF\xCA\xE4\xA1\xA3\xC8\xB7\xB6\xA8\xC0\xEB\xBF\xAA\xC2\xF0\xA3\xBF";
+inline constexpr std::string_view leave_caption = "\xC0\xEB\xBF\xAA\xB6\xD4\xBE\xD6";  // 离开对局
+// 这不是五子棋棋谱： followed by the reason
+inline constexpr std::string_view not_a_record =
+    "\xD5\xE2\xB2\xBB\xCA\xC7\xCE\xE5\xD7\xD3\xC6\xE5\xC6\xE5\xC6\xD7\xA3\xBA";
+
 // The message boxes' buttons.
 inline constexpr std::string_view ok = "\xC8\xB7\xB6\xA8";  // 确定
 inline constexpr std::string_view yes = "\xCA\xC7";         // 是
@@ -150,5 +171,14 @@ inline constexpr std::string_view level_box =
     "\xD7\xE9\xBA\xCF\xBF\xF2\x5F\xC4\xD1\xB6\xC8";  // 组合框_难度
 inline constexpr std::string_view colour_box =
     "\xD7\xE9\xBA\xCF\xBF\xF2\x5F\xD6\xB4\xD7\xD3";  // 组合框_执子
+
+inline constexpr std::string_view nickname_notice =
+    "\xB1\xEA\xC7\xA9\x5F\xEA\xC7\xB3\xC6\xCC\xE1\xCA\xBE";  // 标签_昵称提示
+inline constexpr std::string_view open_record_button =
+    "\xB0\xB4\xC5\xA5\x5F\xB4\xF2\xBF\xAA\xC6\xE5\xC6\xD7";  // 按钮_打开棋谱
+inline constexpr std::string_view undo_button =
+    "\xB0\xB4\xC5\xA5\x5F\xBB\xDA\xC6\xE5";  // 按钮_悔棋
+inline constexpr std::string_view hint_button =
+    "\xB0\xB4\xC5\xA5\x5F\xCC\xE1\xCA\xBE";  // 按钮_提示
 
 }  // namespace client::name

@@ -2,6 +2,9 @@
 
 #include <client/built_in.h>
 #include <client/layout.h>
+#include <client/leaving.h>
+#include <client/nickname_rules.h>
+#include <client/phrase_wrap.h>
 #include <client/qt/board_view.h>
 #include <client/qt/engine_worker.h>
 #include <client/qt/move_list_model.h>
@@ -10,11 +13,13 @@
 #include <client/startup.h>
 #include <client/texts.h>
 
+#include <protocol/gbk_codec.h>
 #include <protocol/gbk_literals.h>
 #include <protocol/qt_text.h>
 #include <protocol/tcp_client.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
@@ -25,6 +30,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <array>
 #include <random>
@@ -116,6 +122,7 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       own_stone_(new QLabel(this)),
       nickname_label_(new QLabel(this)),
       nickname_box_(new QLineEdit(this)),
+      nickname_notice_(new QLabel(this)),
       status_(new QLabel(this)),
       move_list_(new QListView(this)),
       ready_button_(new QPushButton(this)),
@@ -163,7 +170,10 @@ void ClientWindow::build_controls() {
   named(nickname_label_, name::nickname_label)->setText(from_gbk(text::nickname_label));
   nickname_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   named(nickname_box_, name::nickname_box);
-  // Long phrases wrap.
+  named(nickname_notice_, name::nickname_notice)->setWordWrap(true);
+  nickname_notice_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  nickname_notice_->setStyleSheet(
+      QStringLiteral("color: #a0341c; font-size: 12px;"));  // Long phrases wrap.
   named(status_, name::status_label)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setWordWrap(true);
   named(move_list_, name::move_list)->setModel(move_list_model_);
@@ -186,6 +196,7 @@ void ClientWindow::place_controls() {
   place(own_stone_, boxes.own_stone);
   place(nickname_label_, boxes.nickname_label);
   place(nickname_box_, boxes.nickname_box);
+  place(nickname_notice_, boxes.nickname_notice);
   place(status_, boxes.status_label);
   place(move_list_, boxes.move_list);
   place(ready_button_, boxes.ready_button);
@@ -219,9 +230,21 @@ void ClientWindow::wire() {
     practice_.computer_moved(id, {x, y});
   });
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
-  connect(nickname_box_, &QLineEdit::returnPressed, ready_button_, &QPushButton::click);
-  connect(sound_switch_, &QCheckBox::toggled, this,
-          [this](bool on) { player_call_->set_sound_on(on); });
+  // Yes to "play again?" after a game on the server readies again, as a press of 准备 would.
+  moves_.set_play_again([this] { ready_flow_.press(); });
+  // Enter presses 准备 whenever it can be pressed, wherever the focus is.
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
+      if (ready_button_->isEnabled()) ready_button_->click();
+    });
+  }
+  connect(nickname_box_, &QLineEdit::textEdited, this, &ClientWindow::nickname_edited);
+  connect(sound_switch_, &QCheckBox::toggled, this, [this](bool on) {
+    player_call_->set_sound_on(on);
+    save_settings();
+  });
+  connect(level_box_, &QComboBox::currentIndexChanged, this, &ClientWindow::save_settings);
+  connect(colour_box_, &QComboBox::currentIndexChanged, this, &ClientWindow::save_settings);
   // The newest move stays in sight.
   connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
           &QListView::scrollToBottom);
@@ -261,7 +284,53 @@ void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
 
 bool ClientWindow::ready_button_enabled() const { return ready_button_->isEnabled(); }
 
-void ClientWindow::set_status(std::string_view status) { status_->setText(from_gbk(status)); }
+void ClientWindow::set_status(std::string_view status) {
+  status_->setText(QString::fromStdString(keep_phrases_whole(protocol::gbk_to_utf8(status))));
+}
+
+void ClientWindow::nickname_edited(const QString& typed) {
+  // What cannot travel never stays in the box, so that what it shows is what is sent.
+  const NicknameFilter filter = filter_nickname(typed.toStdString());
+  if (filter.changed()) {
+    const int cursor = nickname_box_->cursorPosition();
+    const QString kept = QString::fromStdString(filter.kept);
+    nickname_box_->setText(kept);
+    nickname_box_->setCursorPosition(
+        std::min<int>(cursor - (typed.size() - kept.size()), static_cast<int>(kept.size())));
+  }
+  nickname_notice_->setText(QString::fromStdString(nickname_notice(filter)));
+  save_settings();
+}
+
+void ClientWindow::remember_in(SettingsStore& store, const QRect& available) {
+  const PlayerSettings settings = read_player_settings(store);
+  nickname_box_->setText(QString::fromStdString(settings.nickname));
+  sound_switch_->setChecked(settings.sound);
+  level_box_->setCurrentIndex(settings.level);
+  colour_box_->setCurrentIndex(settings.colour);
+  if (settings.width > 0) {
+    // The frame is not known yet: room is left for a title bar and borders.
+    resize(std::min(settings.width, available.width() - 16),
+           std::min(settings.height, available.height() - 40));
+  }
+  settings_ = &store;
+}
+
+void ClientWindow::save_settings() {
+  if (!settings_) return;
+  write_player_settings(
+      *settings_, {nickname_box_->text().toStdString(), sound_switch_->isChecked(),
+                   level_box_->currentIndex(), colour_box_->currentIndex(), width(), height()});
+}
+
+void ClientWindow::closeEvent(QCloseEvent* event) {
+  if (!confirm_leaving(state_, record_, dialogs_, &practice_)) {
+    event->ignore();
+    return;
+  }
+  save_settings();
+  event->accept();
+}
 
 void ClientWindow::show_winning_five(const std::vector<BoardPoint>& centres) {
   std::vector<QPoint> points;

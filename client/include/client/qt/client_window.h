@@ -6,6 +6,7 @@
 #include <client/dispatch.h>
 #include <client/game_record.h>
 #include <client/moves.h>
+#include <client/player_settings.h>
 #include <client/practice.h>
 #include <client/qt/qt_seams.h>
 #include <client/ready_flow.h>
@@ -49,6 +50,9 @@ class ClientWindow : public QWidget, public Controls {
 
   // The start-up sequence with the files in `run_dir`; true when connected.
   bool start(const std::filesystem::path& run_dir);
+  // The player's nickname, sound, practice choices and window size come from `store` now and go
+  // back to it whenever they change; the size is kept within `available`.
+  void remember_in(SettingsStore& store, const QRect& available);
 
   BoardView& board_view() { return *board_view_; }
   const ClientState& state() const { return state_; }
@@ -69,6 +73,8 @@ class ClientWindow : public QWidget, public Controls {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Closing mid-game asks first.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build_controls();
@@ -76,6 +82,8 @@ class ClientWindow : public QWidget, public Controls {
   void wire();
   void take_delivery();
   void start_practice();
+  void nickname_edited(const QString& typed);
+  void save_settings();
 
   SingleBoxes dialogs_;
   ProgramExit& program_;
@@ -86,6 +94,7 @@ class ClientWindow : public QWidget, public Controls {
   QLabel* own_stone_;
   QLabel* nickname_label_;
   QLineEdit* nickname_box_;
+  QLabel* nickname_notice_;
   QLabel* status_;
   QListView* move_list_;
   QPushButton* ready_button_;
@@ -101,6 +110,7 @@ class ClientWindow : public QWidget, public Controls {
   Dispatch dispatch_;
   ReadyFlow ready_flow_;
   Practice practice_;
+  SettingsStore* settings_ = nullptr;
 };
 
 }  // namespace client

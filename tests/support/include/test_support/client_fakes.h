@@ -5,12 +5,14 @@
 // drawing call.
 #include <client/board_layer.h>
 #include <client/game_record.h>
+#include <client/player_settings.h>
 #include <client/practice.h>
 #include <client/seams.h>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +31,13 @@ class FakeDialogs : public client::Dialogs {
   void inform(std::string_view text, std::string_view caption, client::BoxIcon icon) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
 
+  void inform_passing(std::string_view text, std::string_view caption) override;
+  void withdraw_passing() override;
+
   std::vector<ShownBox> boxes;
   std::deque<bool> answers;  // for the questions, in order; No once they run out
+  int passing_open = 0;      // passing boxes shown and not yet withdrawn
+  int withdrawn = 0;         // passing boxes closed by a change of the board
   // Runs while the next box is open, as a server message handled by the box's event loop would.
   std::function<void()> while_open;
 };
@@ -77,6 +84,19 @@ class FakeControls : public client::Controls {
   std::string status;
   std::vector<client::BoardPoint> five;
   int calls = 0;  // of call_player
+};
+
+// A per-user settings store in memory.
+class MemorySettings : public client::SettingsStore {
+ public:
+  std::optional<std::string> read(std::string_view key) const override {
+    const auto found = values.find(std::string(key));
+    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+  }
+  void write(std::string_view key, std::string_view value) override {
+    values[std::string(key)] = value;
+  }
+  std::map<std::string, std::string> values;
 };
 
 // Keeps the finished games' texts.
