@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -134,7 +135,7 @@ TEST_F(ClientWindowTest, TheNicknameBoxHasTheFocusAndEnterPressesReady) {
   EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled());
 }
 
-TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndClearedWithTheBoard) {
+TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndKeptUntilTheNextGame) {
   auto* list = control<QListView>(name::move_list);
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
@@ -158,9 +159,65 @@ TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndClearedWithTheBoard) {
   EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(model->index(0, 0))));
 
   ASSERT_TRUE(server.send_all("DSLK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return records.kept.size() == 1; }, 5000));
+  EXPECT_EQ(model->rowCount(), 24);
+  EXPECT_EQ(board->stones().stone_count(), 24);
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 0; }, 5000));
   EXPECT_EQ(board->stones().stone_count(), 0);
-  ASSERT_EQ(records.kept.size(), 1u);
+}
+
+TEST_F(ClientWindowTest, TheNicknameBoxKeepsOutWhatCannotTravelAndSaysWhy) {
+  auto* nickname = control<QLineEdit>(name::nickname_box);
+  auto* notice = control<QLabel>(name::nickname_notice);
+  ASSERT_NE(notice, nullptr);
+  QTest::keyClicks(nickname, "Dr:Who");
+  EXPECT_EQ(nickname->text(), "DrWho");
+  EXPECT_EQ(notice->text(), QString::fromUtf8("昵称不能含半角冒号“:”"));
+  nickname->clear();
+  // Typed through an input method, as such characters are.
+  QInputMethodEvent typed;
+  typed.setCommitString(QString::fromUtf8("Zoë😀한"));
+  QApplication::sendEvent(nickname, &typed);
+  EXPECT_EQ(nickname->text(), "Zo");
+  EXPECT_TRUE(notice->text().endsWith(QString::fromUtf8("ë😀한"))) << notice->text().toStdString();
+  QTest::keyClicks(nickname, "e");
+  EXPECT_FALSE(notice->text().isEmpty());  // still in sight while the player types on
+  QTest::keyClick(nickname, Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Zoe:OK");
+}
+
+TEST_F(ClientWindowTest, EnterPressesReadyWheneverItIsEnabled) {
+  auto* nickname = control<QLineEdit>(name::nickname_box);
+  auto* ready = control<QPushButton>(name::ready_button);
+  nickname->setText("Tom");
+  QTest::keyClick(nickname, Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  QTest::keyClick(window.get(), Qt::Key_Return);  // disabled: nothing goes out
+  ready->setEnabled(true);                        // as the end of a game gives it back
+  ready->setFocus();
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_some(200ms), "");
+}
+
+TEST_F(ClientWindowTest, SettingsComeFromTheStoreAndGoBackWhenTheyChange) {
+  test_support::MemorySettings store;
+  write_player_settings(store, {"Alice", false, 0, 1, 1000, 700});
+  window->remember_in(store, QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(control<QLineEdit>(name::nickname_box)->text(), "Alice");
+  EXPECT_FALSE(control<QCheckBox>(name::sound_switch)->isChecked());
+  EXPECT_EQ(control<QComboBox>(name::level_box)->currentIndex(), 0);
+  EXPECT_EQ(control<QComboBox>(name::colour_box)->currentIndex(), 1);
+  EXPECT_EQ(window->size(), QSize(1000, 700));
+
+  control<QCheckBox>(name::sound_switch)->click();
+  control<QComboBox>(name::level_box)->setCurrentIndex(2);
+  QTest::keyClicks(control<QLineEdit>(name::nickname_box), "!");
+  const PlayerSettings stored = read_player_settings(store);
+  EXPECT_TRUE(stored.sound);
+  EXPECT_EQ(stored.level, 2);
+  EXPECT_EQ(stored.nickname, "Alice!");
 }
 
 TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
@@ -190,7 +247,10 @@ class PracticeWindowTest : public ClientWindowTest {
                       board()->contentsRect().topLeft() + QPoint(x, y));
   }
   BoardView* board() { return control<BoardView>(name::board_view); }
-  QString status_line() { return control<QLabel>(name::status_label)->text(); }
+  // Without the word joiners that keep its phrases whole.
+  QString status_line() {
+    return control<QLabel>(name::status_label)->text().remove(QChar(0x2060));
+  }
 
   static constexpr int easy = 0, hard = 2;
   static constexpr int white = 0, black = 1;
@@ -243,7 +303,7 @@ TEST_F(PracticeWindowTest, APairingEndsItAndTheLateAnswerIsDropped) {
   EXPECT_EQ(board()->stones().stone_count(), 0);
   QTest::qWait(1500);  // past the hard level's time
   EXPECT_EQ(board()->stones().stone_count(), 0);
-  ASSERT_EQ(records.kept.size(), 1u);  // the practice game, unfinished
+  EXPECT_TRUE(records.kept.empty());  // one move of the player's leaves no record
   click_board(400, 400);
   EXPECT_EQ(server.read_exactly(10, 5s), "XQ:400:400");
 }

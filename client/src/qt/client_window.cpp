@@ -298,7 +298,9 @@ void ClientWindow::nickname_edited(const QString& typed) {
     nickname_box_->setCursorPosition(
         std::min<int>(cursor - (typed.size() - kept.size()), static_cast<int>(kept.size())));
   }
-  nickname_notice_->setText(QString::fromStdString(nickname_notice(filter)));
+  // The reason stays in sight while the player goes on typing; an emptied box starts afresh.
+  if (filter.changed() || typed.isEmpty())
+    nickname_notice_->setText(QString::fromStdString(nickname_notice(filter)));
   save_settings();
 }
 
