@@ -20,19 +20,20 @@ bool is_mate(int score) { return score > win_score || score < -win_score; }
 
 // How each level plays.
 struct Style {
-  int max_depth;  // plies of the main search
-  int width;      // moves tried below the root, best first
-  int noise;      // up to this much added to each root move's score
-  bool vcf;       // wins by fours, its own and the rival's, at the root and in the tree
-  bool vct;       // wins by threes at the root, its own and the rival's
+  int max_depth;     // plies of the main search
+  int width;         // moves tried below the root, best first
+  int noise;         // up to this much added to each root move's score
+  bool vcf;          // wins by fours, its own and the rival's, at the root and in the tree
+  bool vct;          // wins by threes at the root, its own and the rival's
+  int overlook = 0;  // percent of thinks that miss the rival's threats, as a beginner does
 };
 
 Style style_of(Level level) {
   switch (level) {
     case Level::easy:
-      return {2, 8, 160, false, false};
+      return {2, 8, 160, false, false, 30};
     case Level::medium:
-      return {4, 12, 24, true, false};
+      return {4, 12, 0, true, true};
     case Level::hard:
       break;
   }
@@ -266,6 +267,12 @@ SearchReport Think::run() {
     return finish(board_.index(board_.size() / 2, board_.size() / 2), 0, false);
   if (const auto& fives = board_.threats(a).five; !fives.empty())
     return finish(fives.first(), mate - 1, true);
+  // Now and then a beginner looks only at its own likely moves and takes one of them.
+  if (style_.overlook > 0 && std::uniform_int_distribution<int>(0, 99)(rng_) < style_.overlook) {
+    if (const std::vector<int> likely = candidates(style_.width, -1); !likely.empty())
+      return finish(likely[std::uniform_int_distribution<std::size_t>(0, likely.size() - 1)(rng_)],
+                    0, false);
+  }
   if (const auto& fives = board_.threats(d).five; !fives.empty())
     return finish(fives.first(), fives.many() ? -mate + 2 : 0, false);
 

@@ -61,6 +61,9 @@ void GameWorld::SetUp() {
   // Games the clients keep go here, not into the home of whoever runs the tests.
   data_home_ = root_ + "/data";
   setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+  // And what they remember, too.
+  config_home_ = root_ + "/config";
+  setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
 }
 
 void GameWorld::use_screen(int width, int height, bool window_manager) {
@@ -144,6 +147,7 @@ void GameWorld::TearDown() {
   x_.reset();
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 std::string GameWorld::fresh_screenshot_path() {
