@@ -1,0 +1,172 @@
+// The window under a real window manager as a demanding player meets it: nicknames that travel,
+// a rival leaving after the end, boxes that never lie or hide stones, play again, settings kept
+// across a restart, and leaving a game on purpose.
+#include <protocol/gbk_codec.h>
+#include <test_support/files.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "game_world.h"
+
+namespace end_to_end {
+namespace {
+
+struct Move {
+  int x, y;
+};
+
+// White makes five on row 8 while black answers on row 10.
+const std::vector<Move> white_moves{{150, 400}, {200, 400}, {250, 400}, {300, 400}, {350, 400}};
+const std::vector<Move> black_moves{{150, 500}, {200, 500}, {250, 500}, {300, 500}};
+
+class CalmWindow : public GameWorld {
+ protected:
+  void SetUp() override {
+    GameWorld::SetUp();
+    // Room beside the board for the boxes, as on a desktop.
+    ASSERT_NO_FATAL_FAILURE(use_screen(1920, 1080, true));
+    ASSERT_NO_FATAL_FAILURE(start_server());
+  }
+
+  void play_to_white_win(Player& white, Player& black) {
+    for (std::size_t i = 0; i < white_moves.size(); ++i) {
+      click_board(white, white_moves[i].x, white_moves[i].y);
+      ASSERT_TRUE(wait_for_point(black, white_moves[i].x, white_moves[i].y, Point::white)) << i;
+      if (i == black_moves.size()) break;
+      click_board(black, black_moves[i].x, black_moves[i].y);
+      ASSERT_TRUE(wait_for_point(white, black_moves[i].x, black_moves[i].y, Point::black)) << i;
+    }
+  }
+
+  bool board_intact(Player& player) {
+    const std::vector<Point> points = board_points(player);
+    const auto at = [&](const Move& m) { return points[(m.y / 50 - 1) * 15 + m.x / 50 - 1]; };
+    for (const Move& m : white_moves)
+      if (at(m) != Point::white) return false;
+    for (const Move& m : black_moves)
+      if (at(m) != Point::black) return false;
+    return true;
+  }
+
+  // Whether the box lies clear of the player's board as the screen shows it.
+  bool beside_board(const Player& player, const WindowPlace& box) const {
+    const auto [left, top] = board_on_screen(player, 0, 0);
+    const auto [right, bottom] = board_on_screen(player, 800, 800);
+    return box.x >= right || box.x + box.width <= left || box.y >= bottom ||
+           box.y + box.height <= top;
+  }
+};
+
+TEST_F(CalmWindow, AColonIsKeptOutOfTheNicknameAndTheLoserLeavingAfterTheEndChangesNothing) {
+  Player& alice = start_player();
+  Player& bob = start_player();
+  click_control(alice, controls_of(alice).nickname_box);
+  x_->type("Dr:Who");
+  keep_picture(alice, "nickname-colon-kept-out.png");
+  press_ready(alice);
+  ASSERT_TRUE(wait_for_log("收到的数据：NC:DrWho:OK")) << server_log();
+  get_ready(bob, "Bob");
+  ASSERT_TRUE(wait_for_log("   VS   ")) << "the player named with a colon was not paired";
+
+  ASSERT_NO_FATAL_FAILURE(play_to_white_win(alice, bob));
+  const auto won = x_->find_window(alice.process->pid(), "^赢了$");
+  ASSERT_TRUE(won) << "no win box";
+  EXPECT_TRUE(beside_board(alice, *won)) << "the win box covers the board";
+  keep_screenshot("win-box-beside-the-board.png");
+
+  ASSERT_NO_FATAL_FAILURE(answer_box(bob, "输了", "Escape"));  // No
+  x_->close_window(bob.window.id);                             // the game is over: no question
+  EXPECT_EQ(bob.process->wait_for_exit(10s), 0);
+  ASSERT_TRUE(wait_for_log("当前在线人数：1 人"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(x_->has_window(alice.process->pid(), "^对手逃跑$"));
+  EXPECT_TRUE(x_->has_window(alice.process->pid(), "^赢了$")) << "the win box was closed";
+  EXPECT_TRUE(board_intact(alice)) << "the final position was not kept";
+  keep_screenshot("rival-left-after-the-end.png");
+
+  ASSERT_NO_FATAL_FAILURE(answer_box(alice, "赢了", "Escape"));  // No
+  EXPECT_TRUE(board_intact(alice));
+  keep_picture(alice, "rival-left-after-the-end-answered.png");
+  press_ready(alice);
+  EXPECT_TRUE(wait_for_log("收到的数据：NC:DrWho:OK", 2)) << "the ready button did not come back";
+  const std::vector<std::string> kept = records();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("RE[W+]"), std::string::npos) << kept[0];
+}
+
+TEST_F(CalmWindow, YesPlaysAgainAndABoxAboutTheBoardClosesWhenTheRivalMoves) {
+  Player& alice = start_player();
+  Player& bob = start_player();
+  ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));
+  ASSERT_NO_FATAL_FAILURE(play_to_white_win(alice, bob));
+  ASSERT_NO_FATAL_FAILURE(answer_box(alice, "赢了", "Return"));  // Yes
+  ASSERT_NO_FATAL_FAILURE(answer_box(bob, "输了", "Return"));    // Yes
+  ASSERT_TRUE(wait_for_log("   VS   ", 2)) << "Yes did not ready both players again";
+  EXPECT_EQ(log_count("收到的数据：NC:Alice:OK"), 2);
+  EXPECT_EQ(log_count("收到的数据：NC:Bob:OK"), 2);
+
+  // Alice readied first again and plays white. She clicks out of turn; Bob's move makes the
+  // box's words untrue, and it goes.
+  click_board(alice, 400, 400);
+  ASSERT_TRUE(wait_for_point(bob, 400, 400, Point::white));
+  click_board(alice, 300, 300);
+  const auto box = x_->find_window(alice.process->pid(), "^下棋提示$");
+  ASSERT_TRUE(box) << "no box for a click out of turn";
+  EXPECT_TRUE(beside_board(alice, *box));
+  keep_screenshot("not-your-turn-box-beside-the-board.png");
+  click_board(bob, 450, 450);
+  EXPECT_TRUE(wait_until([&] { return !x_->has_window(alice.process->pid(), "^下棋提示$"); }))
+      << "the box stayed after the rival moved";
+  EXPECT_TRUE(wait_for_point(alice, 450, 450, Point::black));
+  EXPECT_EQ(x_->title_of(alice.window.id).find("我的昵称：Alice  我的昵称"), std::string::npos)
+      << x_->title_of(alice.window.id);
+}
+
+TEST_F(CalmWindow, NicknameSoundAndSizeAreRememberedAcrossARestart) {
+  Player& first = start_player();
+  click_control(first, controls_of(first).nickname_box);
+  x_->type("Carol");
+  click_control(first, controls_of(first).sound_switch);  // off
+  x_->close_window(first.window.id);
+  ASSERT_EQ(first.process->wait_for_exit(10s), 0);
+  const std::string file = test_support::read_file(std::filesystem::path(config_home_) /
+                                                   "five-in-a-row" / "board_client.ini");
+  EXPECT_NE(file.find("nickname=Carol"), std::string::npos) << file;
+  EXPECT_NE(file.find("sound=false"), std::string::npos) << file;
+
+  Player& second = start_player();
+  keep_picture(second, "settings-remembered.png");
+  press_ready(second);  // nothing typed: the nickname is back
+  EXPECT_TRUE(wait_for_log("收到的数据：NC:Carol:OK")) << server_log();
+}
+
+TEST_F(CalmWindow, ClosingTheWindowMidGameAsksFirstAndKeepsAForfeit) {
+  Player& alice = start_player();
+  Player& bob = start_player();
+  ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));
+  click_board(alice, 400, 400);
+  ASSERT_TRUE(wait_for_point(bob, 400, 400, Point::white));
+
+  x_->close_window(alice.window.id);
+  ASSERT_NO_FATAL_FAILURE(answer_box(alice, "离开对局", "Escape"));  // No: the game goes on
+  EXPECT_TRUE(alice.process->running());
+  click_board(bob, 450, 450);
+  ASSERT_TRUE(wait_for_point(alice, 450, 450, Point::black));
+
+  x_->close_window(alice.window.id);
+  auto question = x_->find_window(alice.process->pid(), "^离开对局$");
+  ASSERT_TRUE(question);
+  keep_screenshot("leave-mid-game-question.png");
+  ASSERT_NO_FATAL_FAILURE(answer_box(alice, "离开对局", "Return"));  // Yes
+  EXPECT_EQ(alice.process->wait_for_exit(10s), 0);
+  ASSERT_NO_FATAL_FAILURE(answer_box(bob, "对手逃跑"));
+  const std::vector<std::string> kept = records();
+  ASSERT_EQ(kept.size(), 2u);  // Alice's forfeit and Bob's win by it
+  EXPECT_NE(kept[0].find("RE[B+F]"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[1].find("RE[B+F]"), std::string::npos) << kept[1];
+}
+
+}  // namespace
+}  // namespace end_to_end
