@@ -115,24 +115,39 @@ TEST(WindowFrame, TodaysSizeAndPlaceWhereTheyFitOtherwiseAllInSight) {
 TEST(BoxPlace, ABoxGoesBesideTheBoardAndStaysOnTheScreen) {
   struct Case {
     const char* name;
-    ScreenRect board, screen;
+    ScreenRect board, window, screen;
     ScreenPoint expected;
   };
   const Case cases[] = {
-      {"right of the board", {52, 92, 800, 800}, {0, 0, 1920, 1080}, {864, 492 - 60}},
-      {"left of it when the right has no room",
-       {1000, 92, 800, 800},
+      {"right of the window",
+       {52, 92, 800, 800},
+       {50, 90, 963, 830},
        {0, 0, 1920, 1080},
-       {1000 - 12 - 300, 432}},
-      {"against the screen's edge when neither side has room",
+       {1025, 492 - 60}},
+      {"left of the board when the right has no room",
+       {900, 92, 800, 800},
+       {898, 90, 963, 830},
+       {0, 0, 1920, 1080},
+       {900 - 12 - 300, 432}},
+      {"over the side panel when neither side has room",
+       {0, 0, 700, 700},
+       {0, 0, 1020, 720},
+       {0, 0, 1030, 720},
+       {712, 290}},
+      {"against the screen's edge, as a last resort",
        {0, 0, 1200, 700},
+       {0, 0, 1270, 720},
        {0, 0, 1280, 720},
        {1280 - 300, 290}},
-      {"kept on the screen vertically", {52, -200, 800, 300}, {0, 0, 1920, 1080}, {864, 0}},
+      {"kept on the screen vertically",
+       {52, -200, 800, 300},
+       {50, -202, 963, 330},
+       {0, 0, 1920, 1080},
+       {1025, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(box_beside_board(c.board, 300, 120, c.screen), c.expected);
+    EXPECT_EQ(box_beside_board(c.board, c.window, 300, 120, c.screen), c.expected);
   }
 }
 

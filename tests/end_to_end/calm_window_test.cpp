@@ -92,8 +92,8 @@ TEST_F(CalmWindow, AColonIsKeptOutOfTheNicknameAndTheLoserLeavingAfterTheEndChan
   press_ready(alice);
   EXPECT_TRUE(wait_for_log("收到的数据：NC:DrWho:OK", 2)) << "the ready button did not come back";
   const std::vector<std::string> kept = records();
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_NE(kept[0].find("RE[W+]"), std::string::npos) << kept[0];
+  ASSERT_EQ(kept.size(), 2u);  // the winner's and the loser's, both a win for white
+  for (const std::string& sgf : kept) EXPECT_NE(sgf.find("RE[W+]"), std::string::npos) << sgf;
 }
 
 TEST_F(CalmWindow, YesPlaysAgainAndABoxAboutTheBoardClosesWhenTheRivalMoves) {

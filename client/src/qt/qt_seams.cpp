@@ -28,8 +28,10 @@ int QtDialogs::show(QMessageBox& box) {
       QScreen* screen = board_->screen();
       const QRect room = screen ? screen->availableGeometry() : board;
       const QRect frame = box.frameGeometry();
+      const QRect window = board_->window()->frameGeometry();
       const ScreenPoint at =
-          box_beside_board({board.x(), board.y(), board.width(), board.height()}, frame.width(),
+          box_beside_board({board.x(), board.y(), board.width(), board.height()},
+                           {window.x(), window.y(), window.width(), window.height()}, frame.width(),
                            frame.height(), {room.x(), room.y(), room.width(), room.height()});
       box.move(at.x, at.y);
     });
