@@ -3,6 +3,7 @@
 #include <protocol/gbk_literals.h>
 #include <protocol/text.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -99,6 +100,11 @@ void GameRecord::add_move(std::string_view colour, std::int32_t column, std::int
 
 void GameRecord::clear() {
   moves_.clear();
+  if (listener_) listener_->cleared();
+}
+
+void GameRecord::take_back(std::size_t count) {
+  moves_.resize(moves_.size() - std::min(count, moves_.size()));
   if (listener_) listener_->cleared();
 }
 

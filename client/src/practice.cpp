@@ -109,6 +109,12 @@ void Practice::board_click(std::int32_t x, std::int32_t y) {
 }
 
 void Practice::computer_moved(std::uint64_t id, engine::Move move) {
+  if (id == hint_ && id == request_) {
+    // A hint for the position still on the board, the player still to move.
+    if (phase_ == Phase::player && move.valid())
+      controls_.show_hint({board::pixel_of(move.x + 1), board::pixel_of(move.y + 1)});
+    return;
+  }
   if (phase_ != Phase::computer || id != request_ || !move.valid()) return;  // a late answer
   const std::uint64_t game = game_;
   // Placed, judged and announced as a move of a rival on the server is.
@@ -149,6 +155,34 @@ engine::Position Practice::position() const {
   for (const RecordedMove& move : record_.moves())
     position.place({move.column - 1, move.row - 1}, side_of(move.colour));
   return position;
+}
+
+bool Practice::undo() {
+  if (!playing() || !record_.in_progress()) return false;
+  const std::vector<RecordedMove>& moves = record_.moves();
+  std::size_t own = moves.size();
+  while (own > 0 && moves[own - 1].colour != state_.my_colour) --own;
+  if (own == 0) return false;  // the computer's opening alone: nothing of the player's
+  computer_.cancel();
+  ++request_;  // a late answer to the think is dropped
+  record_.take_back(moves.size() - (own - 1));
+  dialogs_.withdraw_passing();
+  stones_.clear_stones();
+  for (const RecordedMove& move : record_.moves())
+    stones_.add_stone(move.colour, board::pixel_of(move.column), board::pixel_of(move.row));
+  state_.my_turn = 1;
+  state_.rival_move_pending = 0;
+  phase_ = Phase::player;
+  show_turn();
+  return true;
+}
+
+void Practice::ask_hint() {
+  if (phase_ != Phase::player || !record_.in_progress()) return;
+  hint_ = ++request_;
+  // The full strength, within the medium level's time: worth following, quick to come.
+  computer_.think({position(), side_of(state_.my_colour), engine::Level::hard,
+                   practice_budget(engine::Level::medium), seed_ ^ hint_, hint_});
 }
 
 bool Practice::leave() {

@@ -167,6 +167,45 @@ TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndKeptUntilTheNextGame) 
   EXPECT_EQ(board->stones().stone_count(), 0);
 }
 
+TEST_F(ClientWindowTest, TheMoveListStepsThroughTheGameAndAnyMoveBringsBackTheLiveBoard) {
+  ASSERT_TRUE(server.send_all("ST:\xBA\xDA\xC9\xAB:\xBC\xD9"));  // ST:黑色:假
+  BoardView* board = control<BoardView>(name::board_view);
+  auto* list = control<QListView>(name::move_list);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(server.send_all("DSXQ:" + std::to_string(100 + 50 * i) + ":100"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->state().my_turn == 1; }, 5000));
+    QTest::mouseClick(board, Qt::LeftButton, {},
+                      board->contentsRect().topLeft() + QPoint(100 + 50 * i, 600));
+    ASSERT_EQ(server.read_some(5s).substr(0, 3), "XQ:");
+  }
+  ASSERT_EQ(list->model()->rowCount(), 6);
+  EXPECT_FALSE(board->showing_past());
+
+  QTest::keyClick(board, Qt::Key_Left);
+  EXPECT_TRUE(board->showing_past());
+  EXPECT_EQ(list->currentIndex().row(), 4);
+  QTest::keyClick(board, Qt::Key_Home);
+  EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+  const QRect second = list->visualRect(list->model()->index(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(list->currentIndex().row(), 1);
+  EXPECT_TRUE(board->showing_past());
+  QTest::keyClick(list, Qt::Key_End);
+  EXPECT_FALSE(board->showing_past());
+
+  QTest::keyClick(board, Qt::Key_Left);
+  ASSERT_TRUE(board->showing_past());
+  ASSERT_TRUE(server.send_all("DSXQ:700:700"));  // the rival's move: the board in play again
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !board->showing_past(); }, 5000));
+  EXPECT_EQ(list->model()->rowCount(), 7);
+  // A click on a past position brings the board in play back and places nothing.
+  QTest::keyClick(board, Qt::Key_Home);
+  QTest::mouseClick(board, Qt::LeftButton, {}, board->contentsRect().topLeft() + QPoint(400, 400));
+  EXPECT_FALSE(board->showing_past());
+  EXPECT_EQ(board->stones().stone_count(), 7);
+  EXPECT_EQ(server.read_some(300ms), "");
+}
+
 TEST_F(ClientWindowTest, TheNicknameBoxKeepsOutWhatCannotTravelAndSaysWhy) {
   auto* nickname = control<QLineEdit>(name::nickname_box);
   auto* notice = control<QLabel>(name::nickname_notice);

@@ -339,6 +339,79 @@ TEST_F(PracticeGame, ANewPracticeGameMidGameAsksFirst) {
   EXPECT_NE(kept().find("RE[B+F]"), std::string::npos) << kept();
 }
 
+TEST_F(PracticeGame, UndoTakesBackThePlayersMoveAndTheComputersAnswer) {
+  struct Case {
+    const char* name;
+    ColourChoice colour;
+    int answered;      // player's moves the computer has answered
+    bool thinking;     // one more move of the player's, the computer still thinking
+    bool taken;        // whether anything is taken back
+    std::size_t left;  // moves left
+  };
+  const Case cases[] = {
+      {"after two answered moves", ColourChoice::white, 2, false, true, 2},
+      {"while the computer thinks", ColourChoice::white, 1, true, true, 2},
+      {"nothing played yet", ColourChoice::white, 0, false, false, 0},
+      {"as black, after one answered move", ColourChoice::black, 1, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.answers = {true};
+    practice.start(Level::easy, c.colour);
+    if (c.colour == ColourChoice::black) answer(7, 7);
+    for (int i = 0; i < c.answered; ++i) {
+      play(2 + i, 2);
+      answer(1 + i, 13);
+    }
+    if (c.thinking) play(12, 12);
+    const std::size_t requests = computer.requests.size();
+
+    EXPECT_EQ(practice.undo(), c.taken);
+
+    EXPECT_EQ(record.moves().size(), c.left);
+    EXPECT_EQ(stones.stone_count(), static_cast<int>(c.left));
+    EXPECT_TRUE(practice.playing());
+    EXPECT_EQ(
+        controls.status,
+        turn_status(c.colour == ColourChoice::white ? gbk::white : gbk::black, status::your_move));
+    if (c.taken && c.thinking) {
+      EXPECT_GE(computer.cancels, 1);
+      answer(5, 5);  // the late answer to the think taken back
+      EXPECT_EQ(stones.stone_count(), static_cast<int>(c.left));
+    }
+    EXPECT_EQ(computer.requests.size(), requests);
+    // The player moves again and the computer answers the new position.
+    play(9, 9);
+    EXPECT_EQ(tag_at(450, 450), c.colour == ColourChoice::white ? gbk::white : gbk::black);
+    EXPECT_EQ(computer.requests.size(), requests + 1);
+  }
+}
+
+TEST_F(PracticeGame, AHintIsAMarkForThePlayersSideAndNoStone) {
+  practice.start(Level::easy, ColourChoice::white);
+  play(8, 8);
+  answer(7, 6);
+  practice.ask_hint();
+  ASSERT_EQ(computer.requests.size(), 2u);
+  EXPECT_EQ(computer.requests.back().side, engine::Side::white);
+  practice.computer_moved(computer.requests.back().id, {9, 8});
+  EXPECT_EQ(controls.hints, (std::vector<BoardPoint>{{500, 450}}));
+  EXPECT_EQ(stones.stone_count(), 2);
+  EXPECT_EQ(record.moves().size(), 2u);
+  EXPECT_EQ(controls.status, turn_status(gbk::white, status::your_move));
+
+  // A hint that comes after the player has moved is no hint any more.
+  practice.ask_hint();
+  const std::uint64_t late = computer.requests.back().id;
+  play(2, 2);
+  practice.computer_moved(late, {3, 3});
+  EXPECT_EQ(controls.hints.size(), 1u);
+  EXPECT_EQ(stones.stone_count(), 3);
+  // Nor is one asked while the computer thinks.
+  practice.ask_hint();
+  EXPECT_EQ(computer.requests.size(), 4u);
+}
+
 // A whole game with the real engine on both sides: the player's moves chosen by the hard level,
 // the computer's by the easy one, each within a node budget so that the game repeats.
 TEST_F(PracticeGame, AWholeGameAgainstTheEngineEndsJudgedAndKept) {

@@ -74,6 +74,8 @@ class GameRecord {
   void add_move(std::string_view colour, std::int32_t column, std::int32_t row);
   // The board was cleared.
   void clear();
+  // The last `count` moves are taken back.
+  void take_back(std::size_t count);
   // The game in progress ends and goes to the store; nothing when none is in progress.
   void finish(const GameEnd& end);
   // The game in progress ends and is not kept.

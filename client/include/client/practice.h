@@ -69,6 +69,12 @@ class Practice {
   void give_way();
   // Whose move it is, on the status line.
   void show_turn();
+  // 悔棋: takes back the player's last move and the computer's answer to it (or the think about
+  // it); the player moves again. False when there is nothing to take back.
+  bool undo();
+  // 提示: the computer's suggestion for the player's move, shown as a mark when it comes.
+  void ask_hint();
+
   // The player means to leave the game in play: asked first; Yes keeps its record, lost by
   // forfeit. True when nothing is in play or the player said Yes.
   bool leave();
@@ -105,6 +111,7 @@ class Practice {
   std::uint64_t seed_;
   std::uint64_t game_ = 0;     // changes whenever a game starts or gives way
   std::uint64_t request_ = 0;  // the computer's question now open
+  std::uint64_t hint_ = 0;     // the question for a hint, answered as a mark
 };
 
 }  // namespace client

@@ -68,6 +68,9 @@ class Controls {
   // Something the player waits for happened (a rival found, a rival's move, the end of a
   // game): a player looking at another window is called back.
   virtual void call_player() = 0;
+  // The computer's suggestion for the player's next move, as a mark on the board until the
+  // board next changes.
+  virtual void show_hint(const BoardPoint& centre) { (void)centre; }
 };
 
 }  // namespace client

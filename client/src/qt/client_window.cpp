@@ -1,6 +1,7 @@
 #include <client/qt/client_window.h>
 
 #include <client/built_in.h>
+#include <client/files.h>
 #include <client/layout.h>
 #include <client/leaving.h>
 #include <client/nickname_rules.h>
@@ -10,6 +11,8 @@
 #include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
 #include <client/qt/player_call.h>
+#include <client/record_files.h>
+#include <client/sgf_reader.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -22,8 +25,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -127,6 +132,9 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       move_list_(new QListView(this)),
       ready_button_(new QPushButton(this)),
       sound_switch_(new QCheckBox(this)),
+      open_record_button_(new QPushButton(this)),
+      undo_button_(new QPushButton(this)),
+      hint_button_(new QPushButton(this)),
       player_call_(new PlayerCall(*this)),
       client1_(new protocol::TcpClient(this)),
       engine_worker_(new EngineWorker(this)),
@@ -137,7 +145,8 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this, program_),
       ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
       practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
-                std::random_device{}()) {
+                std::random_device{}()),
+      navigator_(record_) {
   built_in::install_stone_templates(board_view_->stones());
   for (const std::string_view colour : {protocol::gbk::white, protocol::gbk::black})
     board_view_->set_stone_look(colour, to_qimage(built_in::large_stone_picture(colour)));
@@ -159,7 +168,8 @@ void ClientWindow::build_controls() {
   setAutoFillBackground(true);
   setStyleSheet(side_panel_style);
 
-  named(board_view_, name::board_view);
+  // A click on the board takes the keys from the combo boxes: ←/→ then step through the game.
+  named(board_view_, name::board_view)->setFocusPolicy(Qt::ClickFocus);
   named(level_box_, name::level_box);
   for (const auto& [caption, level] : levels) level_box_->addItem(from_gbk(caption));
   level_box_->setCurrentIndex(default_level);
@@ -178,11 +188,20 @@ void ClientWindow::build_controls() {
   status_->setWordWrap(true);
   named(move_list_, name::move_list)->setModel(move_list_model_);
   move_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  move_list_->setSelectionMode(QAbstractItemView::NoSelection);
-  move_list_->setFocusPolicy(Qt::NoFocus);
+  // The list is the game's navigator: a click on a move shows the board as it was then.
+  move_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  move_list_->setFocusPolicy(Qt::ClickFocus);
+  move_list_->installEventFilter(this);
   named(ready_button_, name::ready_button)->setText(from_gbk(text::ready));
   named(sound_switch_, name::sound_switch)->setText(from_gbk(text::sound));
   sound_switch_->setChecked(player_call_->sound_on());
+  named(open_record_button_, name::open_record_button)->setText(from_gbk(text::open_record));
+  named(undo_button_, name::undo_button)->setText(from_gbk(text::undo));
+  named(hint_button_, name::hint_button)->setText(from_gbk(text::hint));
+  for (QPushButton* tool : {open_record_button_, undo_button_, hint_button_}) {
+    tool->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    tool->setFocusPolicy(Qt::NoFocus);
+  }
   client1_->setObjectName(from_gbk(name::connection));
   place_controls();
 }
@@ -201,6 +220,9 @@ void ClientWindow::place_controls() {
   place(move_list_, boxes.move_list);
   place(ready_button_, boxes.ready_button);
   place(sound_switch_, boxes.sound_switch);
+  place(open_record_button_, boxes.open_record_button);
+  place(undo_button_, boxes.undo_button);
+  place(hint_button_, boxes.hint_button);
 }
 
 void ClientWindow::fit_into(const QRect& available, const QSize& decoration) {
@@ -248,7 +270,26 @@ void ClientWindow::wire() {
   // The newest move stays in sight.
   connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
           &QListView::scrollToBottom);
+  connect(undo_button_, &QPushButton::clicked, this, [this] { practice_.undo(); });
+  connect(hint_button_, &QPushButton::clicked, this, [this] { practice_.ask_hint(); });
+  connect(open_record_button_, &QPushButton::clicked, this, &ClientWindow::open_record);
+  connect(move_list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (navigator_.select(static_cast<std::size_t>(index.row()))) show_navigated();
+  });
+  // Any move, take-back or new game brings back the board in play.
+  connect(move_list_model_, &MoveListModel::record_changed, this, [this] {
+    if (navigator_.live()) return;
+    navigator_.go_live();
+    show_navigated();
+  });
   connect(board_view_, &BoardView::left_released, this, [this](int x, int y) {
+    // A click on a board that shows another moment brings back the board in play; it places
+    // nothing, for the player did not see the position it would be placed on.
+    if (!navigator_.live()) {
+      navigator_.go_live();
+      show_navigated();
+      return;
+    }
     if (practice_.holds_board()) {
       practice_.board_click(x, y);
     } else {
@@ -302,6 +343,72 @@ void ClientWindow::nickname_edited(const QString& typed) {
   if (filter.changed() || typed.isEmpty())
     nickname_notice_->setText(QString::fromStdString(nickname_notice(filter)));
   save_settings();
+}
+
+void ClientWindow::show_hint(const BoardPoint& centre) {
+  board_view_->show_hint(QPoint(centre.x, centre.y));
+}
+
+void ClientWindow::show_navigated() {
+  move_list_model_->show_file(navigator_.looking_at_file() ? &navigator_.moves() : nullptr);
+  if (navigator_.live()) {
+    board_view_->show_live();
+    move_list_->clearSelection();
+    move_list_->scrollToBottom();
+    return;
+  }
+  std::vector<BoardView::ShownStone> stones;
+  const std::vector<RecordedMove>& moves = navigator_.moves();
+  for (std::size_t i = 0; i < navigator_.shown(); ++i)
+    stones.push_back({moves[i].colour, QPoint(50 * moves[i].column, 50 * moves[i].row)});
+  board_view_->show_past(std::move(stones));
+  if (navigator_.shown() == 0) {
+    move_list_->clearSelection();
+    move_list_->scrollToTop();
+  } else {
+    const QModelIndex row = move_list_model_->index(static_cast<int>(navigator_.shown()) - 1);
+    move_list_->setCurrentIndex(row);
+    move_list_->scrollTo(row);
+  }
+}
+
+bool ClientWindow::navigate_by_key(int key) {
+  using Key = GameNavigator::Key;
+  std::optional<Key> step;
+  if (key == Qt::Key_Left || key == Qt::Key_Up) step = Key::back;
+  if (key == Qt::Key_Right || key == Qt::Key_Down) step = Key::forward;
+  if (key == Qt::Key_Home) step = Key::first;
+  if (key == Qt::Key_End) step = Key::last;
+  if (!step) return false;
+  if (navigator_.step(*step)) show_navigated();
+  return true;
+}
+
+void ClientWindow::keyPressEvent(QKeyEvent* event) {
+  if (!navigate_by_key(event->key())) QWidget::keyPressEvent(event);
+}
+
+bool ClientWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == move_list_ && event->type() == QEvent::KeyPress)
+    return navigate_by_key(static_cast<QKeyEvent*>(event)->key());
+  return QWidget::eventFilter(watched, event);
+}
+
+void ClientWindow::open_record() {
+  // Qt's own dialog: the same on every desktop, and driven by keys in the window tests.
+  const QString file = QFileDialog::getOpenFileName(
+      this, from_gbk(text::open_record), QString::fromStdString(records_directory().string()),
+      QStringLiteral("SGF (*.sgf);;* (*)"), nullptr, QFileDialog::DontUseNativeDialog);
+  if (file.isEmpty()) return;
+  const SgfReading reading =
+      read_sgf(read_file_start(std::filesystem::path(file.toStdString()), max_sgf_bytes + 1));
+  if (!reading.record) {
+    dialogs_.inform(std::string(text::not_a_record) + std::string(reading.reason),
+                    text::open_record, BoxIcon::none);
+    return;
+  }
+  navigator_.open_file(reading.record->moves);
+  show_navigated();
 }
 
 void ClientWindow::remember_in(SettingsStore& store, const QRect& available) {

@@ -4,6 +4,7 @@
 // the game logic, to the engine and to 客户1.
 #include <client/client_state.h>
 #include <client/dispatch.h>
+#include <client/game_navigator.h>
 #include <client/game_record.h>
 #include <client/moves.h>
 #include <client/player_settings.h>
@@ -69,12 +70,16 @@ class ClientWindow : public QWidget, public Controls {
   void set_status(std::string_view status) override;
   void show_winning_five(const std::vector<BoardPoint>& centres) override;
   void call_player() override;
+  void show_hint(const BoardPoint& centre) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   // Closing mid-game asks first.
   void closeEvent(QCloseEvent* event) override;
+  // ←/→, Home and End step through the game shown.
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_controls();
@@ -84,6 +89,10 @@ class ClientWindow : public QWidget, public Controls {
   void start_practice();
   void nickname_edited(const QString& typed);
   void save_settings();
+  // The board and the move list as the navigator says.
+  void show_navigated();
+  bool navigate_by_key(int key);
+  void open_record();
 
   SingleBoxes dialogs_;
   ProgramExit& program_;
@@ -99,6 +108,9 @@ class ClientWindow : public QWidget, public Controls {
   QListView* move_list_;
   QPushButton* ready_button_;
   QCheckBox* sound_switch_;
+  QPushButton* open_record_button_;
+  QPushButton* undo_button_;
+  QPushButton* hint_button_;
   PlayerCall* player_call_;
   protocol::TcpClient* client1_;
   EngineWorker* engine_worker_;
@@ -110,6 +122,7 @@ class ClientWindow : public QWidget, public Controls {
   Dispatch dispatch_;
   ReadyFlow ready_flow_;
   Practice practice_;
+  GameNavigator navigator_;
   SettingsStore* settings_ = nullptr;
 };
 

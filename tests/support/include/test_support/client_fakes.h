@@ -73,6 +73,7 @@ class FakeControls : public client::Controls {
     five = centres;
   }
   void call_player() override { ++calls; }
+  void show_hint(const client::BoardPoint& centre) override { hints.push_back(centre); }
 
   std::string ready_caption = "\xD7\xBC\xB1\xB8";  // 准备
   bool ready_enabled = true;
@@ -84,6 +85,7 @@ class FakeControls : public client::Controls {
   std::string status;
   std::vector<client::BoardPoint> five;
   int calls = 0;  // of call_player
+  std::vector<client::BoardPoint> hints;
 };
 
 // A per-user settings store in memory.
