@@ -4,6 +4,7 @@
 #include <protocol/gbk_codec.h>
 #include <test_support/files.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -166,6 +167,99 @@ TEST_F(CalmWindow, ClosingTheWindowMidGameAsksFirstAndKeepsAForfeit) {
   ASSERT_EQ(kept.size(), 2u);  // Alice's forfeit and Bob's win by it
   EXPECT_NE(kept[0].find("RE[B+F]"), std::string::npos) << kept[0];
   EXPECT_NE(kept[1].find("RE[B+F]"), std::string::npos) << kept[1];
+}
+
+int stones_on(const std::vector<Point>& points) {
+  return static_cast<int>(
+      std::count_if(points.begin(), points.end(), [](Point p) { return p != Point::empty; }));
+}
+
+TEST_F(CalmWindow, AFinishedGameIsSteppedThroughWithTheKeysAndTheMoveList) {
+  Player& alice = start_player();
+  Player& bob = start_player();
+  ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));
+  ASSERT_NO_FATAL_FAILURE(play_to_white_win(alice, bob));
+  ASSERT_NO_FATAL_FAILURE(answer_box(alice, "赢了", "Escape"));  // No: look at the game
+  // A click on the first move shows the board after it; the keys do the rest.
+  const client::layout::Box list = controls_of(alice).move_list;
+  x_->bring_to_front(alice.window.id);
+  const auto [first_x, first_y] = on_screen(alice.window, list.x + 30, list.y + 9);
+  x_->click(first_x, first_y);
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 1; }));
+  x_->key("Home");
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 0; }));
+  for (int i = 0; i < 3; ++i) x_->key("Right");
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(alice)) == 3; }));
+  EXPECT_EQ(point_on_board(alice, 150, 400), Point::white);
+  EXPECT_EQ(point_on_board(alice, 150, 500), Point::black);
+  EXPECT_EQ(point_on_board(alice, 200, 400), Point::white);
+  keep_picture(alice, "stepping-through-move-3.png");
+  x_->key("End");
+  EXPECT_TRUE(wait_until([&] { return board_intact(alice); }));
+  EXPECT_EQ(stones_on(board_points(alice)), 9);
+}
+
+TEST_F(CalmWindow, OpensASavedRecordAndSaysWhyAnotherFileIsNone) {
+  const std::filesystem::path record = std::filesystem::path(root_) / "game.sgf";
+  test_support::write_file(record, "(;FF[4]GM[4]SZ[15]PB[x]PW[y];B[hh];W[ih];B[hi])");
+  const std::filesystem::path notes = std::filesystem::path(root_) / "notes.sgf";
+  test_support::write_file(notes, "shopping list: rice, tea");
+  Player& player = start_player();
+
+  click_control(player, controls_of(player).open_record_button);
+  ASSERT_TRUE(x_->find_window(player.process->pid(), "^打开棋谱$")) << "no file dialog";
+  std::this_thread::sleep_for(500ms);
+  x_->type(record.string());
+  x_->key("Return");
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 3; }));
+  EXPECT_EQ(point_on_board(player, 400, 400), Point::black);
+  EXPECT_EQ(point_on_board(player, 450, 400), Point::white);
+  keep_picture(player, "record-opened.png");
+  x_->key("Left");
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 2; }));
+
+  click_control(player, controls_of(player).open_record_button);
+  ASSERT_TRUE(x_->find_window(player.process->pid(), "^打开棋谱$"));
+  std::this_thread::sleep_for(500ms);
+  x_->type(notes.string());
+  x_->key("Return");
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->find_window(player.process->pid(), "^打开棋谱$")) << "no word about the file";
+  keep_screenshot("not-a-record.png");
+  ASSERT_NO_FATAL_FAILURE(answer_box(player, "打开棋谱"));
+  EXPECT_EQ(stones_on(board_points(player)), 2) << "the record shown was lost";
+}
+
+TEST_F(CalmWindow, UndoTakesBackAMoveAndItsAnswerAndAHintIsAMark) {
+  Player& player = start_player();
+  click_control(player, controls_of(player).practice_button);  // white, medium
+  click_board(player, 400, 400);
+  ASSERT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 2; }));
+  click_control(player, controls_of(player).hint_button);
+  // The mark: a blue cross on an empty point, next to the computer's stones.
+  const auto marked = [&] {
+    x_->bring_to_front(player.window.id);
+    const board::Picture screen = x_->screenshot(root_ + "/hint.png");
+    for (int y = 50; y <= 750; y += 50) {
+      for (int x = 50; x <= 750; x += 50) {
+        const auto [sx, sy] = board_on_screen(player, x + 4, y);
+        const Rgb c = pixel_at(screen, sx, sy);
+        if (c.b > 150 && c.r < 100) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(wait_until(marked)) << "no hint mark";
+  EXPECT_EQ(stones_on(board_points(player)), 2) << "the hint placed a stone";
+  keep_picture(player, "hint-mark.png");
+
+  click_control(player, controls_of(player).undo_button);
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 0; }))
+      << "the move and its answer were not taken back";
+  click_board(player, 450, 450);
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 2; }));
+  EXPECT_EQ(point_on_board(player, 450, 450), Point::white);
+  keep_picture(player, "after-undo.png");
 }
 
 }  // namespace

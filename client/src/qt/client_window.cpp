@@ -409,6 +409,7 @@ void ClientWindow::open_record() {
   }
   navigator_.open_file(reading.record->moves);
   show_navigated();
+  move_list_->setFocus();  // the keys step through it at once
 }
 
 void ClientWindow::remember_in(SettingsStore& store, const QRect& available) {
