@@ -1,14 +1,17 @@
 // match_server: pairs ready players, relays their moves and tells them when a rival leaves.
-#include <server/chronicle_log.h>
+#include <server/command_line.h>
+#include <server/match_server.h>
 #include <server/qt/server_window.h>
 
-#include <protocol/tcp_server.h>
+#include <protocol/qt_text.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,23 +25,36 @@ void allow_as_many_players_as_the_system_does() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// Without a display (a service, a session over ssh) the window is drawn off screen, so the
-// server runs anyway; an explicit platform choice is left as it is.
-void draw_off_screen_without_a_display() {
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"))
-    return;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+// A window where a person can see it: on a display, unless the off-screen platform is chosen.
+bool has_display() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"))
+    return std::strcmp(platform, "offscreen") != 0 && std::strcmp(platform, "minimal") != 0;
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+// Without a window nobody could close a box, so the message goes to standard error.
+void report_missing_library(std::string_view gbk_message) {
+  std::fprintf(stderr, "%s\n", protocol::from_gbk(gbk_message).toUtf8().constData());
+  QCoreApplication::exit(EXIT_FAILURE);
+}
+
+QStringList arguments_of(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const server::CommandLine line = server::read_command_line(arguments_of(argc, argv));
+  if (!line.options) {
+    std::fputs(line.output.c_str(), line.exit_status == 0 ? stdout : stderr);
+    return line.exit_status;
+  }
   allow_as_many_players_as_the_system_does();
-  draw_off_screen_without_a_display();
-  QApplication app(argc, argv);
-  server::ChronicleLog log(server::ChronicleLog::default_candidates(),
-                           server::report_missing_library);
-  server::ServerWindow window(log, protocol::TcpServer::default_port);
-  window.show();
-  return QApplication::exec();
+  if (has_display()) return server::run_with_window(argc, argv, *line.options);
+  QCoreApplication app(argc, argv);
+  server::MatchServer server(*line.options, report_missing_library);
+  return QCoreApplication::exec();
 }
