@@ -1,17 +1,21 @@
 // match_server: pairs ready players, relays their moves and tells them when a rival leaves.
 #include <server/command_line.h>
 #include <server/match_server.h>
-#include <server/qt/server_window.h>
+#include <server/window_library.h>
 
+#include <posix/run_directory.h>
 #include <protocol/qt_text.h>
 
 #include <QCoreApplication>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -38,6 +42,21 @@ void report_missing_library(std::string_view gbk_message) {
   QCoreApplication::exit(EXIT_FAILURE);
 }
 
+// The server with its window, from the window's library beside the program; nothing when that
+// library cannot be loaded, which the operator is told of.
+std::optional<int> run_with_window(int& argc, char** argv, const server::ServerOptions& options) {
+  const std::string path = (posix::run_directory() / server::window_library).string();
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const auto entry = library == nullptr ? nullptr
+                                        : reinterpret_cast<server::WindowEntry>(::dlsym(
+                                              library, std::string(server::window_entry).c_str()));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "match_server: no window, running without one: %s\n", ::dlerror());
+    return std::nullopt;
+  }
+  return entry(&argc, argv, &options);  // the library stays loaded until the program ends
+}
+
 QStringList arguments_of(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -53,7 +72,10 @@ int main(int argc, char** argv) {
     return line.exit_status;
   }
   allow_as_many_players_as_the_system_does();
-  if (has_display()) return server::run_with_window(argc, argv, *line.options);
+  if (has_display()) {
+    if (const std::optional<int> status = run_with_window(argc, argv, *line.options))
+      return *status;
+  }
   QCoreApplication app(argc, argv);
   server::MatchServer server(*line.options, report_missing_library);
   return QCoreApplication::exec();

@@ -155,13 +155,14 @@ TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
   EXPECT_FALSE(fs::exists(server().work_directory() / "Log.txt"));
 }
 
-// As a service runs it, without a display: no window, so no platform plugin is loaded.
-TEST_F(MatchServerBinary, RunsWithoutADisplayLoadingNoPlatformPlugin) {
+// As a service runs it, without a display: no window, so neither a platform plugin nor a
+// graphical library is mapped.
+TEST_F(MatchServerBinary, RunsWithoutADisplayMappingNoGraphicalLibrary) {
   RawSocket a = connect_client(1);
   const std::string maps = read_file("/proc/" + std::to_string(server().pid()) + "/maps");
   ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << "no maps read";
-  EXPECT_EQ(maps.find("/platforms/"), std::string::npos) << maps;
-  EXPECT_EQ(maps.find("libQt6XcbQpa"), std::string::npos);
+  for (const char* library : {"/platforms/", "libQt6Widgets", "libQt6Gui", "match_server_window"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
 
 std::vector<std::string> files_in(const fs::path& directory) {
