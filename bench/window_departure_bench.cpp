@@ -4,15 +4,14 @@
 // row out of sight, for a row on screen (the rows below it move up), and for a stream of players
 // leaving one every 2 ms: there the time until each is first counted on screen, the time from the
 // last one to the window's last frame, and the longest time the window went without a frame.
-// Each view the window can use is measured in turns over the same server and players, and the
-// medians are printed side by side. No log is written.
+// Each view in view_kinds is measured in turns over the same server and players, and the medians
+// are printed side by side. No log is written.
 // The real server in-process on the offscreen platform; its clients are plain loopback sockets
 // held by a child process, which connects them all and then closes them when told.
 //
 //   window_departure_bench [PLAYERS [ROUNDS]]      defaults: 10000 players, 4 rounds per view
 #include <server/match_server.h>
 #include <server/qt/connection_table_model.h>
-#include <server/qt/report_list_view.h>
 
 #include <posix/unique_fd.h>
 #include <protocol/qt_text.h>
@@ -141,13 +140,8 @@ struct ViewKind {
   std::function<QAbstractItemView*(QWidget*)> make;
 };
 
+// The window's own view; a candidate to compare it with goes beside it.
 const ViewKind view_kinds[] = {
-    {"report list",
-     [](QWidget* parent) {
-       auto* view = new server::ReportListView(parent);
-       set_up_header(view);
-       return view;
-     }},
     {"tree view",
      [](QWidget* parent) {
        auto* view = new QTreeView(parent);
