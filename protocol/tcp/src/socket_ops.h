@@ -59,7 +59,7 @@ void report_once(const std::optional<OptionRefused>& refused);
 // Grows the process's descriptor table to hold `descriptors` at once. The kernel grows it by
 // doubling as descriptor numbers climb, and in a process with threads (Qt starts some) every
 // growth waits for an RCU grace period: during a join storm each doubling held the window thread
-// while the listen queue overflowed (README, "Performance"). Grown once up
+// while the listen queue overflowed (docs/performance.md). Grown once up
 // front, it never waits again.
 void reserve_descriptor_table(int any_open_fd, int descriptors);
 
