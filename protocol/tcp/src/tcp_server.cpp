@@ -2,6 +2,7 @@
 
 #include "current_event.h"
 #include "delivery_size.h"
+#include "idle_roster.h"
 #include "resume_schedule.h"
 #include "send_queue.h"
 #include "socket_ops.h"
@@ -17,6 +18,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -70,6 +72,8 @@ struct Connection {
   bool reading = true;              // false while over its read budget
   std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
+  bool player = false;   // readied: never let go to make room
+  bool closing = false;  // ended by the server; its departure is on the way
 };
 
 int descriptor_limit() {
@@ -94,6 +98,10 @@ class TcpServer::Impl {
   bool is_listening() const { return listen_fd_.valid(); }
   bool send(std::string_view client_id, std::string_view data);
   int connection_count() const { return static_cast<int>(connections_.size()); }
+  void set_per_address(int limit) { per_address_ = limit; }
+  int per_address() const { return per_address_; }
+  void mark_player(std::string_view client_id);
+  void close(std::string_view client_id);
 
   CurrentEvents current;
 
@@ -107,6 +115,10 @@ class TcpServer::Impl {
   bool accept_pending();
   bool accept_one(int limit, bool& accepted);
   void accept_failed(int error);
+  bool make_room(IdleRoster::Address address, int fd, int limit, bool& admitted);
+  bool let_go(std::uint64_t id);
+  bool connection_pending() const;
+  Connection* first_named(std::string_view client_id);
   void update_listener();
   void resume_accepting();
   bool receive(Connection& connection);
@@ -146,6 +158,8 @@ class TcpServer::Impl {
   // Ready sockets not yet handled, in the order epoll reported them. A nested event loop
   // inside a handler appends to and drains the same queue, which keeps each connection's order.
   std::deque<std::uint64_t> ready_;
+  IdleRoster roster_;
+  int per_address_ = TcpServer::default_per_address;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -300,29 +314,75 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
   UniqueFd fd(::accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
                         SOCK_NONBLOCK | SOCK_CLOEXEC));
   if (!fd) {
-    if (errno == ECONNABORTED || errno == EINTR) accepted = true;  // try the next one
-    accept_failed(errno);
+    const int error = errno;
+    if (error == ECONNABORTED || error == EINTR) accepted = true;  // try the next one
+    // Out of descriptors: a connection that never readied makes room, and the next try takes
+    // the waiting one.
+    // The system says so even with nobody waiting, so the queue is asked first.
+    const std::optional<std::uint64_t> victim =
+        (error == EMFILE || error == ENFILE) && connection_pending() ? roster_.longest_idle()
+                                                                     : std::nullopt;
+    if (victim) {
+      accepted = true;
+      return let_go(*victim);
+    }
+    accept_failed(error);
     return true;
   }
   accepted = true;
-  // Descriptors are handed out lowest first, so this one's number tells how few are left.
-  if (fd.get() >= limit - descriptor_reserve) {
-    descriptors_reserved_ = true;
-    update_listener();
-  }
+  if (length != sizeof peer || peer.sin_family != AF_INET) return true;
+  const IdleRoster::Address address = peer.sin_addr.s_addr;
+  // Room is made before the newcomer is announced, so no handler ever sees the limits passed.
+  bool admitted = true;
+  if (!make_room(address, fd.get(), limit, admitted)) return false;
+  if (!admitted) return true;  // closed at once, without events
   const std::uint64_t id = next_id_++;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = id;
-  if (length != sizeof peer || peer.sin_family != AF_INET ||
-      ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
+  if (!listen_fd_ || ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
     return true;
   }
   auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
+  roster_.add(id, address);
   std::string client_id = connection->client_id;
   by_client_id_[client_id].push_back(connection.get());
   connections_.emplace(id, std::move(connection));
   return raise(&TcpServer::on_client_entered, std::move(client_id), {});
+}
+
+// The address's own longest-silent unready connection makes way for a newcomer over its limit;
+// when descriptors run short, the longest-silent unready one of all does. Only when every
+// connection in question belongs to a player is the newcomer refused, or accepting paused until
+// one leaves. False when a handler destroyed the component.
+bool TcpServer::Impl::make_room(IdleRoster::Address address, int fd, int limit, bool& admitted) {
+  if (per_address_ > 0 && roster_.count(address) >= per_address_) {
+    const std::optional<std::uint64_t> victim = roster_.longest_idle_of(address);
+    admitted = victim.has_value();
+    return !victim || let_go(*victim);  // its descriptor is free again: the count stays
+  }
+  // Descriptors are handed out lowest first, so this one's number tells how few are left.
+  if (fd < limit - descriptor_reserve) return true;
+  if (const std::optional<std::uint64_t> victim = roster_.longest_idle()) return let_go(*victim);
+  descriptors_reserved_ = true;
+  update_listener();
+  return true;
+}
+
+bool TcpServer::Impl::connection_pending() const {
+  pollfd listener{listen_fd_.get(), POLLIN, 0};
+  return ::poll(&listener, 1, 0) == 1;
+}
+
+// Ends a connection to make room, reporting it as a departure. False when a handler destroyed
+// the component.
+bool TcpServer::Impl::let_go(std::uint64_t id) {
+  Connection* connection = find(id);
+  if (!connection) {
+    roster_.remove(id);
+    return true;
+  }
+  return depart(*connection);
 }
 
 // A connection left pending would make the listening socket ready again at once, for ever.
@@ -365,6 +425,7 @@ void TcpServer::Impl::update_listener() {
 bool TcpServer::Impl::receive(Connection& connection) {
   const ReadResult got = read_once(connection.fd.get(), buffer_.data(), connection.read_size.bytes);
   if (got.count == 0) return got.closed ? depart(connection) : true;
+  if (!connection.player) roster_.touch(connection.id);
   const std::uint64_t id = connection.id;
   const Clock::time_point started = Clock::now();
   if (!raise(&TcpServer::on_data_arrived, connection.client_id,
@@ -422,6 +483,7 @@ bool TcpServer::Impl::depart(Connection& connection) {
 }
 
 void TcpServer::Impl::forget(const Connection& connection) {
+  roster_.remove(connection.id);
   const auto named = by_client_id_.find(connection.client_id);
   if (named != by_client_id_.end()) {
     std::erase(named->second, &connection);
@@ -430,11 +492,36 @@ void TcpServer::Impl::forget(const Connection& connection) {
   connections_.erase(connection.id);
 }
 
+Connection* TcpServer::Impl::first_named(std::string_view client_id) {
+  const auto named = by_client_id_.find(client_id);
+  return named == by_client_id_.end() ? nullptr : named->second.front();
+}
+
+void TcpServer::Impl::mark_player(std::string_view client_id) {
+  Connection* connection = first_named(client_id);
+  if (!connection || connection->player) return;
+  connection->player = true;
+  roster_.settle(connection->id);
+}
+
+// The departure is raised from the event loop: raised inside the caller, it would run the
+// departure's handler in the middle of whatever handler asked for it.
+void TcpServer::Impl::close(std::string_view client_id) {
+  Connection* connection = first_named(client_id);
+  if (!connection || connection->closing) return;
+  connection->closing = true;
+  ::shutdown(connection->fd.get(), SHUT_RDWR);
+  const std::uint64_t id = connection->id;
+  QTimer::singleShot(0, owner_, [this, id] {
+    if (Connection* closed = find(id)) depart(*closed);
+  });
+}
+
 bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   if (client_id.empty()) return false;
-  const auto named = by_client_id_.find(client_id);
-  if (named == by_client_id_.end()) return false;
-  Connection& connection = *named->second.front();
+  Connection* named = first_named(client_id);
+  if (!named || named->closing) return false;
+  Connection& connection = *named;
   if (!connection.queue.send(connection.fd.get(), data)) return false;
   if (!connection.queue.empty()) update_watch(connection);
   return true;
@@ -486,5 +573,9 @@ bool TcpServer::send(std::string_view client_id, std::string_view data) {
 std::string TcpServer::received_data() const { return impl_->current.data(); }
 std::string TcpServer::current_client() const { return impl_->current.client(); }
 int TcpServer::connection_count() const { return impl_->connection_count(); }
+void TcpServer::set_per_address(int limit) { impl_->set_per_address(limit); }
+int TcpServer::per_address() const { return impl_->per_address(); }
+void TcpServer::mark_player(std::string_view client_id) { impl_->mark_player(client_id); }
+void TcpServer::close(std::string_view client_id) { impl_->close(client_id); }
 
 }  // namespace protocol

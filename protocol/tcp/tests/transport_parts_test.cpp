@@ -1,6 +1,7 @@
 // The transport's arithmetic on its own, with time as data: the read budget, the size of the next
-// delivery and the order in which paused connections are resumed.
+// delivery, the order in which paused connections are resumed and whom room is made from.
 #include "delivery_size.h"
+#include "idle_roster.h"
 #include "resume_schedule.h"
 #include "token_bucket.h"
 
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                    small,
                    {{0ms, 500, false}, {300ms, 250, true}, {400ms, 200, false}},
                    451ms},
-        BucketCase{"NeverAboveTheBurst", small, {{0ms, 100, true}, {10'000ms, 600, false}}, 10'101ms},
+        BucketCase{
+            "NeverAboveTheBurst", small, {{0ms, 100, true}, {10'000ms, 600, false}}, 10'101ms},
         BucketCase{"ARateOfZeroIsOneBytePerSecond", {0, 10}, {{0ms, 10, false}}, 1000ms}),
     [](const auto& info) { return info.param.name; });
 
@@ -92,9 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"DoubledAfterFourCheapOnes",
                  {},
                  {{100us, {4096, 1}}, {100us, {4096, 2}}, {100us, {4096, 3}}, {100us, {8192, 0}}}},
-        SizeCase{"AMiddlingOneBreaksTheStreak",
-                 {4096, 3},
-                 {{500us, {4096, 0}}, {100us, {4096, 1}}}},
+        SizeCase{
+            "AMiddlingOneBreaksTheStreak", {4096, 3}, {{500us, {4096, 0}}, {100us, {4096, 1}}}},
         SizeCase{"HalvedAfterAnExpensiveOne", {4096, 2}, {{2001us, {2048, 0}}}},
         SizeCase{"NeverBelowTheFloor", {1024, 0}, {{5000us, {1024, 0}}}},
         SizeCase{"NeverAboveTheCeiling", {65536, 3}, {{100us, {65536, 0}}}}),
@@ -113,6 +114,39 @@ TEST(ResumeSchedule, GivesWhatIsDueEarliestFirstAndKeepsTheRest) {
   EXPECT_EQ(schedule.earliest(), t0 + 30ms);
   EXPECT_EQ(schedule.take_due(t0 + 1s), std::vector<std::uint64_t>{3});
   EXPECT_EQ(schedule.earliest(), std::nullopt);
+}
+
+// Room is made from the connection that never readied and has said nothing for longest; a
+// player who readied is never chosen, and each address counts all of its connections.
+TEST(IdleRoster, ChoosesTheUnreadyConnectionSilentLongestAndCountsEachAddress) {
+  constexpr IdleRoster::Address here = 1, there = 2;
+  IdleRoster roster;
+  EXPECT_EQ(roster.longest_idle(), std::nullopt);
+  roster.add(1, here);
+  roster.add(2, there);
+  roster.add(3, here);
+  EXPECT_EQ(roster.count(here), 2);
+  EXPECT_EQ(roster.longest_idle(), 1u);
+  EXPECT_EQ(roster.longest_idle_of(there), 2u);
+
+  roster.touch(1);  // 1 spoke: now 2 has been silent longest
+  EXPECT_EQ(roster.longest_idle(), 2u);
+  EXPECT_EQ(roster.longest_idle_of(here), 3u);
+
+  roster.settle(3);  // 3 readied: never chosen, still counted
+  roster.touch(3);
+  EXPECT_EQ(roster.longest_idle_of(here), 1u);
+  EXPECT_EQ(roster.count(here), 2);
+
+  roster.remove(1);
+  roster.remove(2);
+  EXPECT_EQ(roster.longest_idle(), std::nullopt);
+  EXPECT_EQ(roster.longest_idle_of(here), std::nullopt);
+  EXPECT_EQ(roster.count(here), 1);
+  EXPECT_EQ(roster.count(there), 0);
+  roster.remove(3);
+  roster.remove(3);  // a second removal changes nothing
+  EXPECT_EQ(roster.count(here), 0);
 }
 
 }  // namespace
