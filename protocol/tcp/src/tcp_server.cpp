@@ -115,7 +115,7 @@ class TcpServer::Impl {
   bool accept_pending();
   bool accept_one(int limit, bool& accepted);
   void accept_failed(int error);
-  bool make_room(IdleRoster::Address address, int fd, int limit, bool& admitted);
+  bool make_room(IdleRoster::Address address, UniqueFd& fd, int limit, bool& admitted);
   bool let_go(std::uint64_t id);
   bool connection_pending() const;
   Connection* first_named(std::string_view client_id);
@@ -334,7 +334,7 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
   const IdleRoster::Address address = peer.sin_addr.s_addr;
   // Room is made before the newcomer is announced, so no handler ever sees the limits passed.
   bool admitted = true;
-  if (!make_room(address, fd.get(), limit, admitted)) return false;
+  if (!make_room(address, fd, limit, admitted)) return false;
   if (!admitted) return true;  // closed at once, without events
   const std::uint64_t id = next_id_++;
   epoll_event event{};
@@ -351,19 +351,36 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
   return raise(&TcpServer::on_client_entered, std::move(client_id), {});
 }
 
+// The newcomer's descriptor moves down into the lowest free one, which a connection let go has
+// just freed: otherwise each newcomer past the reserve line would stay above it while the one let
+// go made room below it for the next, and connections would creep into the reserve.
+namespace {
+void move_lower(UniqueFd& fd) {
+  UniqueFd lower(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (lower && lower.get() < fd.get()) fd = std::move(lower);
+}
+}  // namespace
+
 // The address's own longest-silent unready connection makes way for a newcomer over its limit;
 // when descriptors run short, the longest-silent unready one of all does. Only when every
 // connection in question belongs to a player is the newcomer refused, or accepting paused until
 // one leaves. False when a handler destroyed the component.
-bool TcpServer::Impl::make_room(IdleRoster::Address address, int fd, int limit, bool& admitted) {
+bool TcpServer::Impl::make_room(IdleRoster::Address address, UniqueFd& fd, int limit,
+                                bool& admitted) {
   if (per_address_ > 0 && roster_.count(address) >= per_address_) {
     const std::optional<std::uint64_t> victim = roster_.longest_idle_of(address);
     admitted = victim.has_value();
-    return !victim || let_go(*victim);  // its descriptor is free again: the count stays
+    if (!victim) return true;
+    if (!let_go(*victim)) return false;
+    move_lower(fd);
   }
   // Descriptors are handed out lowest first, so this one's number tells how few are left.
-  if (fd < limit - descriptor_reserve) return true;
-  if (const std::optional<std::uint64_t> victim = roster_.longest_idle()) return let_go(*victim);
+  if (fd.get() < limit - descriptor_reserve) return true;
+  if (const std::optional<std::uint64_t> victim = roster_.longest_idle()) {
+    if (!let_go(*victim)) return false;
+    move_lower(fd);
+    return true;
+  }
   descriptors_reserved_ = true;
   update_listener();
   return true;
