@@ -30,8 +30,8 @@ void ServerLogic::report_online_count() {
   log_.log(text, number_of(LogCategory::other));
 }
 
-void ServerLogic::client_entered(std::string_view client_id) {
-  table_.append_row(client_id);
+void ServerLogic::client_entered(std::string_view client_id, Link link) {
+  table_.append_row(client_id, link);
   report_online_count();
 }
 
@@ -67,7 +67,7 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   table_.set_cell(row, Column::nickname, fields[1]);
   if (fields[2] != protocol::ready_mark) return;
   waiting_players_.emplace_back(client_id);
-  transport_.mark_player(client_id);
+  transport_.mark_player(table_.link(row));
   if (waiting_players_.size() >= 2) pair(row);
 }
 
@@ -82,30 +82,28 @@ void ServerLogic::pair(int sender_row) {
   const int white_row = table_.find_row(white);
   table_.set_rival(white_row, table_.find_row(black));
   table_.set_rival(sender_row, white_row);
-  transport_.send(white, protocol::make_start(true));
+  transport_.send(table_.link(white_row), protocol::make_start(true));
   log_.log(white + std::string(texts::versus) + black, number_of(LogCategory::opponents));
-  transport_.send(black, protocol::make_start(false));
+  // Found again: a log call may run the event loop (the missing library's box), and black may
+  // have left meanwhile.
+  transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
   // A new game: white has the move, whatever either held before.
-  move_clock_.take_move(table_.connection(sender_row));
-  move_clock_.give_move(table_.connection(white_row), now_());
+  move_clock_.take_move(table_.connection(table_.find_row(black)));
+  move_clock_.give_move(table_.connection(table_.find_row(white)), now_());
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
 }
 
-// The `client_id` of the connection this row was paired with while it is still open; empty once
-// it has gone, even when a newer connection holds the same `client_id`.
-std::string ServerLogic::rival_id(int row) const {
-  return table_.cell(table_.find_connection(table_.rival_connection(row)), Column::client_ip);
-}
-
-// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received.
+// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received: to the
+// connection that was paired, not to whoever holds its `client_id` now. A sender without a row
+// has no rival and gets no log entry.
 void ServerLogic::handle_move(std::string_view client_id, const std::vector<std::string>& fields) {
   if (fields.size() < 3) return;
-  const int row = table_.find_row(client_id);
-  if (row == ConnectionTable::no_row) return;
-  transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
-  move_relayed(row);
+  const std::optional<Link> rival = table_.rival_link(client_id);
+  if (!rival) return;
+  transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2]));
+  move_relayed(client_id);
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
@@ -113,41 +111,29 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   log_received(client_id, std::move(entry), number_of(LogCategory::play));
 }
 
-// The rival of `player` while that rival is still paired with it, or no_connection.
-ConnectionNumber ServerLogic::mutual_rival(ConnectionNumber player) const {
-  const int row = table_.find_connection(player);
-  const ConnectionNumber rival = table_.rival_connection(row);
-  const int rival_row = table_.find_connection(rival);
-  if (rival_row == ConnectionTable::no_row || table_.rival_connection(rival_row) != player) {
-    return no_connection;
-  }
-  return rival;
-}
-
-// The mover's rival has the move now.
-void ServerLogic::move_relayed(int sender_row) {
-  const ConnectionNumber mover = table_.connection(sender_row);
-  move_clock_.take_move(mover);
-  const ConnectionNumber rival = mutual_rival(mover);
-  if (rival != no_connection) move_clock_.give_move(rival, now_());
+// The mover's rival has the move now, while the two are still paired with each other.
+void ServerLogic::move_relayed(std::string_view client_id) {
+  const ConnectionTable::Pairing pairing = table_.pairing(client_id);
+  move_clock_.take_move(pairing.self);
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
 }
 
 // "JS" comes from the client that made the last move, so its rival's clock stops. From the
 // player who has the move it would be a way to keep it for ever: its clock runs on.
 void ServerLogic::game_over_said(std::string_view client_id) {
-  const ConnectionNumber sender = table_.connection(table_.find_row(client_id));
-  if (sender == no_connection || move_clock_.has_move(sender)) return;
-  const ConnectionNumber rival = mutual_rival(sender);
-  if (rival != no_connection) move_clock_.take_move(rival);
+  const ConnectionTable::Pairing pairing = table_.pairing(client_id);
+  if (pairing.self == no_connection || move_clock_.has_move(pairing.self)) return;
+  if (pairing.rival != no_connection) move_clock_.take_move(pairing.rival);
 }
 
 void ServerLogic::end_overdue_moves() {
   for (const ConnectionNumber player : move_clock_.take_overdue(now_())) {
     const int row = table_.find_connection(player);
     if (row == ConnectionTable::no_row) continue;
-    const std::string client_id = table_.cell(row, Column::client_ip);
-    log_.log(client_id + std::string(texts::move_overdue), number_of(LogCategory::other));
-    transport_.close(client_id);
+    log_.log(table_.cell(row, Column::client_ip) + std::string(texts::move_overdue),
+             number_of(LogCategory::other));
+    // Found again: the log call may run the event loop, and the player may have left meanwhile.
+    transport_.close(table_.link(table_.find_connection(player)));
   }
 }
 
@@ -181,7 +167,7 @@ void ServerLogic::client_left(std::string_view client_id) {
   for (const ConnectionNumber rival : rivals) {
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row)
-      transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
+      transport_.send(table_.link(row), protocol::make_rival_left());
   }
   const std::string count = online_count_text();
   count_.show_online_count(count);

@@ -94,8 +94,8 @@ TEST(LogAllowanceInTheRules, AFloodingPairsEntriesStayWithinTheAllowanceAndTheRe
   server::ServerLogic logic{table, recorder, recorder, recorder};
   Clock::time_point now = t0;
   logic.set_time_source([&] { return now; });
-  logic.client_entered(A);
-  logic.client_entered(B);
+  logic.client_entered(A, recorder.link_for(A));
+  logic.client_entered(B, recorder.link_for(B));
   logic.data_arrived(A, "NC:a:OK");
   logic.data_arrived(B, "NC:b:OK");
   recorder.events.clear();

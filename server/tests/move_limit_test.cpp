@@ -63,7 +63,7 @@ class MoveLimit : public ::testing::Test {
   void SetUp() override {
     logic.set_time_source([this] { return now; });
     logic.set_move_limit(60s);
-    for (const std::string& id : {A, B, C}) logic.client_entered(id);
+    for (const std::string& id : {A, B, C}) logic.client_entered(id, recorder.link_for(id));
     logic.data_arrived(A, "NC:a:OK");
     logic.data_arrived(B, "NC:b:OK");
   }

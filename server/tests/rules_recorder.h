@@ -6,6 +6,7 @@
 #include <protocol/gbk_codec.h>
 
 #include <cstdint>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -39,17 +40,24 @@ inline Event logged(std::string_view text, int category) {
 }
 inline Event counted(std::string_view text) { return {Event::count, std::string(text), {}}; }
 inline Event port_set(std::int32_t port) { return {Event::port, {}, {}, port}; }
-inline Event closed(std::string_view client_id) { return {Event::close, std::string(client_id), {}}; }
+inline Event closed(std::string_view client_id) {
+  return {Event::close, std::string(client_id), {}};
+}
 
 class Recorder : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
-  void send(std::string_view client_id, std::string_view text) override {
-    events.push_back(sent(client_id, text));
+  // A link of its own for each connection that enters; a send through it is recorded under the
+  // connection's `client_id`, a send to nobody under the empty text.
+  server::Link link_for(std::string_view client_id) {
+    return &connections_.emplace_back(client_id);
+  }
+  void send(server::Link to, std::string_view text) override {
+    events.push_back(sent(to != nullptr ? *static_cast<const std::string*>(to) : "", text));
   }
   void set_port(std::int32_t port) override { events.push_back(port_set(port)); }
-  void close(std::string_view client_id) override { events.push_back(closed(client_id)); }
+  void close(server::Link connection) override { events.push_back(closed(name_of(connection))); }
   // Kept apart from the events: every ready message marks its sender.
-  void mark_player(std::string_view client_id) override { marked.emplace_back(client_id); }
+  void mark_player(server::Link player) override { marked.push_back(name_of(player)); }
   void log(std::string_view text, int category) override {
     events.push_back(logged(text, category));
   }
@@ -65,6 +73,13 @@ class Recorder : public server::Transport, public server::LogSink, public server
 
   std::vector<Event> events;
   std::vector<std::string> marked;
+
+ private:
+  static std::string name_of(server::Link link) {
+    return link != nullptr ? *static_cast<const std::string*>(link) : "";
+  }
+
+  std::deque<std::string> connections_;  // never moved, so links stay valid
 };
 
 }  // namespace server_test

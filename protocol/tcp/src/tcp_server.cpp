@@ -59,8 +59,10 @@ constexpr int reserved_descriptors = 64 * 1024;
 // How long accepting pauses when a pending connection cannot be taken off the queue.
 constexpr std::chrono::milliseconds accept_pause{100};
 
-struct Connection {
-  Connection(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
+}  // namespace
+
+struct TcpServer::Peer {
+  Peer(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
       : id(id), fd(std::move(fd)), client_id(std::move(client_id)), budget(budget, Clock::now()) {}
 
   std::uint64_t id;
@@ -76,6 +78,10 @@ struct Connection {
   bool closing = false;  // ended by the server; its departure is on the way
 };
 
+namespace {
+
+using Connection = TcpServer::Peer;
+
 int descriptor_limit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > std::numeric_limits<int>::max()) {
@@ -88,7 +94,8 @@ int descriptor_limit() {
 
 class TcpServer::Impl {
  public:
-  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness);
+  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness,
+       std::uint32_t address);
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -97,11 +104,13 @@ class TcpServer::Impl {
   void set_port(std::int32_t port);
   bool is_listening() const { return listen_fd_.valid(); }
   bool send(std::string_view client_id, std::string_view data);
+  bool send(Connection& connection, std::string_view data);
   int connection_count() const { return static_cast<int>(connections_.size()); }
   void set_per_address(int limit) { per_address_ = limit; }
   int per_address() const { return per_address_; }
-  void mark_player(std::string_view client_id);
-  void close(std::string_view client_id);
+  void mark_player(Connection* connection);
+  void close(Connection* connection);
+  Connection* first_named(std::string_view client_id);
 
   CurrentEvents current;
 
@@ -118,7 +127,6 @@ class TcpServer::Impl {
   bool make_room(IdleRoster::Address address, UniqueFd& fd, int limit, bool& admitted);
   bool let_go(std::uint64_t id);
   bool connection_pending() const;
-  Connection* first_named(std::string_view client_id);
   void update_listener();
   void resume_accepting();
   bool receive(Connection& connection);
@@ -129,13 +137,15 @@ class TcpServer::Impl {
   void flush(Connection& connection);
   void update_watch(Connection& connection);
   Connection* find(std::uint64_t id);
-  void forget(const Connection& connection);
-  bool raise(void (TcpServer::*event)(), std::string client, std::string data);
+  std::unique_ptr<Connection> forget(const Connection& connection);
+  bool raise(void (TcpServer::*event)(), std::string client, std::string data,
+             Connection* connection);
 
   TcpServer* owner_;
   std::int32_t port_;
   ReadBudget budget_;
   Liveness liveness_;
+  std::uint32_t address_;  // host order
   UniqueFd epoll_fd_;
   UniqueFd listen_fd_;
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
@@ -163,8 +173,13 @@ class TcpServer::Impl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness)
-    : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget), liveness_(liveness) {
+TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness,
+                      std::uint32_t address)
+    : owner_(owner),
+      port_(std::max<std::int32_t>(port, 1)),
+      budget_(budget),
+      liveness_(liveness),
+      address_(address) {
   epoll_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll_fd_) return;  // without it no socket is ever opened
   reserve_descriptor_table(epoll_fd_.get(), std::min(descriptor_limit(), reserved_descriptors));
@@ -212,7 +227,7 @@ void TcpServer::Impl::listen() {
   keep_alive(fd.get(), liveness_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_addr.s_addr = htonl(address_);
   address.sin_port = htons(static_cast<std::uint16_t>(port_));
   epoll_event event{};
   event.events = EPOLLIN;
@@ -345,10 +360,11 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
   }
   auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
   roster_.add(id, address);
+  Connection* entered = connection.get();
   std::string client_id = connection->client_id;
-  by_client_id_[client_id].push_back(connection.get());
+  by_client_id_[client_id].push_back(entered);
   connections_.emplace(id, std::move(connection));
-  return raise(&TcpServer::on_client_entered, std::move(client_id), {});
+  return raise(&TcpServer::on_client_entered, std::move(client_id), {}, entered);
 }
 
 // The newcomer's descriptor moves down into the lowest free one, which a connection let go has
@@ -446,7 +462,7 @@ bool TcpServer::Impl::receive(Connection& connection) {
   const std::uint64_t id = connection.id;
   const Clock::time_point started = Clock::now();
   if (!raise(&TcpServer::on_data_arrived, connection.client_id,
-             std::string(buffer_.data(), got.count))) {
+             std::string(buffer_.data(), got.count), &connection)) {
     return false;
   }
   after_delivery(id, got.count, started);
@@ -488,25 +504,26 @@ void TcpServer::Impl::arm_resume_timer() {
 // The connection is gone before the handler runs, so a send to it inside finds nothing.
 bool TcpServer::Impl::depart(Connection& connection) {
   ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
-  // The socket is closed once the handler has returned.
+  // The socket is closed, and the connection freed, once the handler has returned: until then
+  // a handler may still hold it, and a send to it finds it closed.
   UniqueFd fd = std::move(connection.fd);
   std::string client_id = connection.client_id;
-  forget(connection);
+  const std::unique_ptr<Connection> gone = forget(connection);
   if (descriptors_reserved_) {
     descriptors_reserved_ = false;
     update_listener();
   }
-  return raise(&TcpServer::on_client_left, std::move(client_id), {});
+  return raise(&TcpServer::on_client_left, std::move(client_id), {}, nullptr);
 }
 
-void TcpServer::Impl::forget(const Connection& connection) {
+std::unique_ptr<Connection> TcpServer::Impl::forget(const Connection& connection) {
   roster_.remove(connection.id);
   const auto named = by_client_id_.find(connection.client_id);
   if (named != by_client_id_.end()) {
     std::erase(named->second, &connection);
     if (named->second.empty()) by_client_id_.erase(named);
   }
-  connections_.erase(connection.id);
+  return std::move(connections_.extract(connection.id).mapped());
 }
 
 Connection* TcpServer::Impl::first_named(std::string_view client_id) {
@@ -514,8 +531,7 @@ Connection* TcpServer::Impl::first_named(std::string_view client_id) {
   return named == by_client_id_.end() ? nullptr : named->second.front();
 }
 
-void TcpServer::Impl::mark_player(std::string_view client_id) {
-  Connection* connection = first_named(client_id);
+void TcpServer::Impl::mark_player(Connection* connection) {
   if (!connection || connection->player) return;
   connection->player = true;
   roster_.settle(connection->id);
@@ -523,8 +539,7 @@ void TcpServer::Impl::mark_player(std::string_view client_id) {
 
 // The departure is raised from the event loop: raised inside the caller, it would run the
 // departure's handler in the middle of whatever handler asked for it.
-void TcpServer::Impl::close(std::string_view client_id) {
-  Connection* connection = first_named(client_id);
+void TcpServer::Impl::close(Connection* connection) {
   if (!connection || connection->closing) return;
   connection->closing = true;
   ::shutdown(connection->fd.get(), SHUT_RDWR);
@@ -537,9 +552,12 @@ void TcpServer::Impl::close(std::string_view client_id) {
 bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   if (client_id.empty()) return false;
   Connection* named = first_named(client_id);
-  if (!named || named->closing) return false;
-  Connection& connection = *named;
-  if (!connection.queue.send(connection.fd.get(), data)) return false;
+  return named != nullptr && send(*named, data);
+}
+
+bool TcpServer::Impl::send(Connection& connection, std::string_view data) {
+  if (connection.closing) return false;
+  if (!connection.fd || !connection.queue.send(connection.fd.get(), data)) return false;
   if (!connection.queue.empty()) update_watch(connection);
   return true;
 }
@@ -568,14 +586,16 @@ Connection* TcpServer::Impl::find(std::uint64_t id) {
   return found == connections_.end() ? nullptr : found->second.get();
 }
 
-bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std::string data) {
+bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std::string data,
+                            Connection* connection) {
   TcpServer* owner = owner_;
-  return current.raise({std::move(client), std::move(data)}, alive_,
+  return current.raise({std::move(client), std::move(data), connection}, alive_,
                        [owner, event] { (owner->*event)(); });
 }
 
-TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness)
-    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness)) {}
+TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness,
+                     std::uint32_t address)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness, address)) {}
 
 TcpServer::~TcpServer() = default;
 
@@ -587,12 +607,23 @@ bool TcpServer::send(std::string_view client_id, std::string_view data) {
   return impl_->send(client_id, data);
 }
 
+bool TcpServer::send(Peer* peer, std::string_view data) {
+  return peer != nullptr && impl_->send(*peer, data);
+}
+
 std::string TcpServer::received_data() const { return impl_->current.data(); }
 std::string TcpServer::current_client() const { return impl_->current.client(); }
+TcpServer::Peer* TcpServer::current_peer() const {
+  return static_cast<Peer*>(impl_->current.peer());
+}
 int TcpServer::connection_count() const { return impl_->connection_count(); }
 void TcpServer::set_per_address(int limit) { impl_->set_per_address(limit); }
 int TcpServer::per_address() const { return impl_->per_address(); }
-void TcpServer::mark_player(std::string_view client_id) { impl_->mark_player(client_id); }
-void TcpServer::close(std::string_view client_id) { impl_->close(client_id); }
+void TcpServer::mark_player(std::string_view client_id) {
+  impl_->mark_player(impl_->first_named(client_id));
+}
+void TcpServer::mark_player(Peer* peer) { impl_->mark_player(peer); }
+void TcpServer::close(std::string_view client_id) { impl_->close(impl_->first_named(client_id)); }
+void TcpServer::close(Peer* peer) { impl_->close(peer); }
 
 }  // namespace protocol
