@@ -126,4 +126,49 @@ TEST_F(ServerSiege, TwoThousandSilentConnectionsFromOneAddressLeaveOtherAddresse
   }
 }
 
+// With the move limit set to 3 s: players who move within it play on however long the game
+// lasts; the one who then has the move and says nothing loses its connection, and its rival is
+// told it left, within the limit and 2 s.
+TEST_F(ServerSiege, SilentRivalWithTheMoveLosesItsConnectionWithinTheLimit) {
+  constexpr auto limit = 3s;
+  test_support::ServerOptions settings = options();
+  settings.arguments = {"--move-limit", "3"};
+  MatchServerProcess server(settings);
+  ASSERT_TRUE(server.listening()) << server.output();
+  RawSocket white = connect_from(path, Host::b), black = connect_from(path, Host::a);
+  ASSERT_TRUE(time_to_pair(white, black));
+
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(white.send_all("XQ:400:400"));
+  ASSERT_EQ(black.read_exactly(12), "DSXQ:400:400");
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(black.send_all("XQ:450:400"));
+  ASSERT_EQ(white.read_exactly(12), "DSXQ:450:400");
+  const Clock::time_point white_to_move = Clock::now();
+
+  ASSERT_EQ(black.read_exactly(rival_left.size(), limit + 5s), rival_left);
+  const std::chrono::milliseconds told = since(white_to_move);
+  std::cout << "the rival was told " << told.count() << " ms after the silent one had the move\n";
+  EXPECT_GE(told, limit - 100ms);
+  EXPECT_LE(told, limit + 2s);
+  EXPECT_TRUE(white.wait_closed(1s)) << "the silent player's connection is ended";
+  EXPECT_TRUE(black.send_all("NC:b:OK")) << "the rival plays on";
+}
+
+// Behind one address with --per-address 4, a pair that got ready keeps playing while a crowd of
+// silent connections from the same address comes: the crowd takes turns in the two places left.
+TEST_F(ServerSiege, PlayersWhoGotReadyAreNeverLetGoToMakeRoom) {
+  test_support::ServerOptions settings = options();
+  settings.arguments = {"--per-address", "4"};
+  MatchServerProcess server(settings);
+  ASSERT_TRUE(server.listening()) << server.output();
+  RawSocket white = connect_from(path, Host::b), black = connect_from(path, Host::b);
+  ASSERT_TRUE(time_to_pair(white, black));
+  std::vector<RawSocket> crowd = silent_crowd(path, 10);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(still_held(crowd), 2);
+  ASSERT_TRUE(white.send_all("XQ:400:400"));
+  EXPECT_EQ(black.read_exactly(12), "DSXQ:400:400");
+}
+
 }  // namespace
