@@ -13,23 +13,6 @@ namespace server {
 using chronicle::LogCategory;
 using chronicle::number_of;
 
-std::string bounded_log_text(std::string text) {
-  if (text.size() <= log_text_limit) return text;
-  const std::size_t full_length = text.size();
-  // Cut before a GBK pair that would straddle the limit, so the entry ends on a whole character.
-  std::size_t kept = 0;
-  while (kept < log_text_limit) {
-    const std::size_t width = static_cast<unsigned char>(text[kept]) >= 0x81 ? 2 : 1;
-    if (kept + width > log_text_limit) break;
-    kept += width;
-  }
-  text.resize(kept);
-  text += texts::cut_note_before;
-  text += std::to_string(full_length);
-  text += texts::cut_note_after;
-  return text;
-}
-
 ServerLogic::ServerLogic(ConnectionTable& table, Transport& transport, LogSink& log,
                          CountDisplay& count)
     : table_(table), transport_(transport), log_(log), count_(count) {}
@@ -47,8 +30,8 @@ void ServerLogic::report_online_count() {
   log_.log(text, number_of(LogCategory::other));
 }
 
-void ServerLogic::client_entered(std::string_view client_id) {
-  table_.append_row(client_id);
+void ServerLogic::client_entered(std::string_view client_id, Link link) {
+  table_.append_row(client_id, link);
   report_online_count();
 }
 
@@ -62,13 +45,15 @@ void ServerLogic::handle_message(std::string_view client_id, std::string_view me
   std::string entry;
   entry.reserve(texts::received.size() + message.size());
   entry.append(texts::received).append(message);
-  log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::other));
+  log_received(client_id, std::move(entry), number_of(LogCategory::other));
   const protocol::Fields fields = protocol::fields_of(message);
   if (fields.empty()) return;  // the empty text has no verb
   if (fields[0] == protocol::verb::ready) {
     handle_ready(client_id, fields);
   } else if (fields[0] == protocol::verb::move) {
     handle_move(client_id, fields);
+  } else if (fields[0] == protocol::verb::game_over) {
+    game_over_said(client_id);
   }
   // Any other verb ("JS" among them) ends with the receive entry.
 }
@@ -82,6 +67,7 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   table_.set_cell(row, Column::nickname, fields[1]);
   if (fields[2] != protocol::ready_mark) return;
   waiting_players_.emplace_back(client_id);
+  transport_.mark_player(table_.link(row));
   if (waiting_players_.size() >= 2) pair(row);
 }
 
@@ -96,31 +82,75 @@ void ServerLogic::pair(int sender_row) {
   const int white_row = table_.find_row(white);
   table_.set_rival(white_row, table_.find_row(black));
   table_.set_rival(sender_row, white_row);
-  transport_.send(white, protocol::make_start(true));
+  transport_.send(table_.link(white_row), protocol::make_start(true));
   log_.log(white + std::string(texts::versus) + black, number_of(LogCategory::opponents));
-  transport_.send(black, protocol::make_start(false));
+  // Found again: a log call may run the event loop (the missing library's box), and black may
+  // have left meanwhile.
+  transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
+  // A new game: white has the move, whatever either held before.
+  move_clock_.take_move(table_.connection(table_.find_row(black)));
+  move_clock_.give_move(table_.connection(table_.find_row(white)), now_());
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
 }
 
-// The `client_id` of the connection this row was paired with while it is still open; empty once
-// it has gone, even when a newer connection holds the same `client_id`.
-std::string ServerLogic::rival_id(int row) const {
-  return table_.cell(table_.find_connection(table_.rival_connection(row)), Column::client_ip);
-}
-
-// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received.
+// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received: to the
+// connection that was paired, not to whoever holds its `client_id` now. A sender without a row
+// has no rival and gets no log entry.
 void ServerLogic::handle_move(std::string_view client_id, const std::vector<std::string>& fields) {
   if (fields.size() < 3) return;
-  const int row = table_.find_row(client_id);
-  if (row == ConnectionTable::no_row) return;
-  transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
+  const std::optional<Link> rival = table_.rival_link(client_id);
+  if (!rival) return;
+  transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2]));
+  move_relayed(client_id);
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
   entry.append(client_id).append(texts::position).append(fields[1]).append(":").append(fields[2]);
-  log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::play));
+  log_received(client_id, std::move(entry), number_of(LogCategory::play));
+}
+
+// The mover's rival has the move now, while the two are still paired with each other.
+void ServerLogic::move_relayed(std::string_view client_id) {
+  const ConnectionTable::Pairing pairing = table_.pairing(client_id);
+  move_clock_.take_move(pairing.self);
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
+}
+
+// "JS" comes from the client that made the last move, so its rival's clock stops. From the
+// player who has the move it would be a way to keep it for ever: its clock runs on.
+void ServerLogic::game_over_said(std::string_view client_id) {
+  const ConnectionTable::Pairing pairing = table_.pairing(client_id);
+  if (pairing.self == no_connection || move_clock_.has_move(pairing.self)) return;
+  if (pairing.rival != no_connection) move_clock_.take_move(pairing.rival);
+}
+
+void ServerLogic::end_overdue_moves() {
+  for (const ConnectionNumber player : move_clock_.take_overdue(now_())) {
+    const int row = table_.find_connection(player);
+    if (row == ConnectionTable::no_row) continue;
+    log_.log(table_.cell(row, Column::client_ip) + std::string(texts::move_overdue),
+             number_of(LogCategory::other));
+    // Found again: the log call may run the event loop, and the player may have left meanwhile.
+    transport_.close(table_.link(table_.find_connection(player)));
+  }
+}
+
+void ServerLogic::log_received(std::string_view client_id, std::string text, int category) {
+  std::string written = bounded_log_text(text);
+  if (!log_allowance_.admit(client_id, written.size(), now_())) return;
+  note_left_out(client_id);
+  log_.log(written, category);
+}
+
+void ServerLogic::note_left_out(std::string_view client_id) {
+  const std::optional<LeftOut> left_out = log_allowance_.take_left_out(client_id);
+  if (!left_out) return;
+  std::string note(client_id);
+  note.append(texts::left_out_before).append(std::to_string(left_out->entries));
+  note.append(texts::left_out_middle).append(std::to_string(left_out->bytes));
+  log_.log(note.append(texts::left_out_after), number_of(LogCategory::other));
 }
 
 // The leaver's row goes, then every remaining row whose last pairing was with the leaving
@@ -131,14 +161,18 @@ void ServerLogic::client_left(std::string_view client_id) {
   // A leaver without a row was nobody's rival.
   const std::vector<ConnectionNumber> rivals =
       leaver == no_connection ? std::vector<ConnectionNumber>() : table_.paired_with(leaver);
+  move_clock_.take_move(leaver);
+  for (const ConnectionNumber rival : rivals) move_clock_.take_move(rival);  // their game is over
   table_.remove_row(leaver_row);
   for (const ConnectionNumber rival : rivals) {
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row)
-      transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
+      transport_.send(table_.link(row), protocol::make_rival_left());
   }
   const std::string count = online_count_text();
   count_.show_online_count(count);
+  note_left_out(client_id);
+  log_allowance_.forget(client_id);
   log_.log(client_id, number_of(LogCategory::connection_out));
   log_.log(count, number_of(LogCategory::other));
   std::erase(waiting_players_, client_id);

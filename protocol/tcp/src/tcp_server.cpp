@@ -2,6 +2,7 @@
 
 #include "current_event.h"
 #include "delivery_size.h"
+#include "idle_roster.h"
 #include "resume_schedule.h"
 #include "send_queue.h"
 #include "socket_ops.h"
@@ -17,6 +18,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -57,8 +59,10 @@ constexpr int reserved_descriptors = 64 * 1024;
 // How long accepting pauses when a pending connection cannot be taken off the queue.
 constexpr std::chrono::milliseconds accept_pause{100};
 
-struct Connection {
-  Connection(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
+}  // namespace
+
+struct TcpServer::Peer {
+  Peer(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
       : id(id), fd(std::move(fd)), client_id(std::move(client_id)), budget(budget, Clock::now()) {}
 
   std::uint64_t id;
@@ -70,7 +74,13 @@ struct Connection {
   bool reading = true;              // false while over its read budget
   std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
+  bool player = false;   // readied: never let go to make room
+  bool closing = false;  // ended by the server; its departure is on the way
 };
+
+namespace {
+
+using Connection = TcpServer::Peer;
 
 int descriptor_limit() {
   rlimit limit{};
@@ -84,7 +94,8 @@ int descriptor_limit() {
 
 class TcpServer::Impl {
  public:
-  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness);
+  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness,
+       std::uint32_t address);
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -93,7 +104,13 @@ class TcpServer::Impl {
   void set_port(std::int32_t port);
   bool is_listening() const { return listen_fd_.valid(); }
   bool send(std::string_view client_id, std::string_view data);
+  bool send(Connection& connection, std::string_view data);
   int connection_count() const { return static_cast<int>(connections_.size()); }
+  void set_per_address(int limit) { per_address_ = limit; }
+  int per_address() const { return per_address_; }
+  void mark_player(Connection* connection);
+  void close(Connection* connection);
+  Connection* first_named(std::string_view client_id);
 
   CurrentEvents current;
 
@@ -107,6 +124,9 @@ class TcpServer::Impl {
   bool accept_pending();
   bool accept_one(int limit, bool& accepted);
   void accept_failed(int error);
+  bool make_room(IdleRoster::Address address, UniqueFd& fd, int limit, bool& admitted);
+  bool let_go(std::uint64_t id);
+  bool connection_pending() const;
   void update_listener();
   void resume_accepting();
   bool receive(Connection& connection);
@@ -117,13 +137,15 @@ class TcpServer::Impl {
   void flush(Connection& connection);
   void update_watch(Connection& connection);
   Connection* find(std::uint64_t id);
-  void forget(const Connection& connection);
-  bool raise(void (TcpServer::*event)(), std::string client, std::string data);
+  std::unique_ptr<Connection> forget(const Connection& connection);
+  bool raise(void (TcpServer::*event)(), std::string client, std::string data,
+             Connection* connection);
 
   TcpServer* owner_;
   std::int32_t port_;
   ReadBudget budget_;
   Liveness liveness_;
+  std::uint32_t address_;  // host order
   UniqueFd epoll_fd_;
   UniqueFd listen_fd_;
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
@@ -146,11 +168,18 @@ class TcpServer::Impl {
   // Ready sockets not yet handled, in the order epoll reported them. A nested event loop
   // inside a handler appends to and drains the same queue, which keeps each connection's order.
   std::deque<std::uint64_t> ready_;
+  IdleRoster roster_;
+  int per_address_ = TcpServer::default_per_address;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness)
-    : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget), liveness_(liveness) {
+TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness,
+                      std::uint32_t address)
+    : owner_(owner),
+      port_(std::max<std::int32_t>(port, 1)),
+      budget_(budget),
+      liveness_(liveness),
+      address_(address) {
   epoll_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll_fd_) return;  // without it no socket is ever opened
   reserve_descriptor_table(epoll_fd_.get(), std::min(descriptor_limit(), reserved_descriptors));
@@ -190,15 +219,13 @@ void TcpServer::Impl::listen() {
   close_listener();
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) return;
-  // Lets the port be taken again while connections accepted on it earlier are still open.
-  const int on = 1;
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  report_once(reuse_address(fd.get()));
   // Accepted sockets inherit these, which saves system calls on every accept of a join storm.
-  set_no_delay(fd.get());
-  keep_alive(fd.get(), liveness_);
+  report_once(set_no_delay(fd.get()));
+  report_once(keep_alive(fd.get(), liveness_));
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_addr.s_addr = htonl(address_);
   address.sin_port = htons(static_cast<std::uint16_t>(port_));
   epoll_event event{};
   event.events = EPOLLIN;
@@ -300,29 +327,93 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
   UniqueFd fd(::accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
                         SOCK_NONBLOCK | SOCK_CLOEXEC));
   if (!fd) {
-    if (errno == ECONNABORTED || errno == EINTR) accepted = true;  // try the next one
-    accept_failed(errno);
+    const int error = errno;
+    if (error == ECONNABORTED || error == EINTR) accepted = true;  // try the next one
+    // Out of descriptors: a connection that never readied makes room, and the next try takes
+    // the waiting one.
+    // The system says so even with nobody waiting, so the queue is asked first.
+    const std::optional<std::uint64_t> victim =
+        (error == EMFILE || error == ENFILE) && connection_pending() ? roster_.longest_idle()
+                                                                     : std::nullopt;
+    if (victim) {
+      accepted = true;
+      return let_go(*victim);
+    }
+    accept_failed(error);
     return true;
   }
   accepted = true;
-  // Descriptors are handed out lowest first, so this one's number tells how few are left.
-  if (fd.get() >= limit - descriptor_reserve) {
-    descriptors_reserved_ = true;
-    update_listener();
-  }
+  if (length != sizeof peer || peer.sin_family != AF_INET) return true;
+  const IdleRoster::Address address = peer.sin_addr.s_addr;
+  // Room is made before the newcomer is announced, so no handler ever sees the limits passed.
+  bool admitted = true;
+  if (!make_room(address, fd, limit, admitted)) return false;
+  if (!admitted) return true;  // closed at once, without events
   const std::uint64_t id = next_id_++;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = id;
-  if (length != sizeof peer || peer.sin_family != AF_INET ||
-      ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
+  if (!listen_fd_ || ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
     return true;
   }
   auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
+  roster_.add(id, address);
+  Connection* entered = connection.get();
   std::string client_id = connection->client_id;
-  by_client_id_[client_id].push_back(connection.get());
+  by_client_id_[client_id].push_back(entered);
   connections_.emplace(id, std::move(connection));
-  return raise(&TcpServer::on_client_entered, std::move(client_id), {});
+  return raise(&TcpServer::on_client_entered, std::move(client_id), {}, entered);
+}
+
+// The newcomer's descriptor moves down into the lowest free one, which a connection let go has
+// just freed: otherwise each newcomer past the reserve line would stay above it while the one let
+// go made room below it for the next, and connections would creep into the reserve.
+namespace {
+void move_lower(UniqueFd& fd) {
+  UniqueFd lower(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (lower && lower.get() < fd.get()) fd = std::move(lower);
+}
+}  // namespace
+
+// The address's own longest-silent unready connection makes way for a newcomer over its limit;
+// when descriptors run short, the longest-silent unready one of all does. Only when every
+// connection in question belongs to a player is the newcomer refused, or accepting paused until
+// one leaves. False when a handler destroyed the component.
+bool TcpServer::Impl::make_room(IdleRoster::Address address, UniqueFd& fd, int limit,
+                                bool& admitted) {
+  if (per_address_ > 0 && roster_.count(address) >= per_address_) {
+    const std::optional<std::uint64_t> victim = roster_.longest_idle_of(address);
+    admitted = victim.has_value();
+    if (!victim) return true;
+    if (!let_go(*victim)) return false;
+    move_lower(fd);
+  }
+  // Descriptors are handed out lowest first, so this one's number tells how few are left.
+  if (fd.get() < limit - descriptor_reserve) return true;
+  if (const std::optional<std::uint64_t> victim = roster_.longest_idle()) {
+    if (!let_go(*victim)) return false;
+    move_lower(fd);
+    return true;
+  }
+  descriptors_reserved_ = true;
+  update_listener();
+  return true;
+}
+
+bool TcpServer::Impl::connection_pending() const {
+  pollfd listener{listen_fd_.get(), POLLIN, 0};
+  return ::poll(&listener, 1, 0) == 1;
+}
+
+// Ends a connection to make room, reporting it as a departure. False when a handler destroyed
+// the component.
+bool TcpServer::Impl::let_go(std::uint64_t id) {
+  Connection* connection = find(id);
+  if (!connection) {
+    roster_.remove(id);
+    return true;
+  }
+  return depart(*connection);
 }
 
 // A connection left pending would make the listening socket ready again at once, for ever.
@@ -365,10 +456,11 @@ void TcpServer::Impl::update_listener() {
 bool TcpServer::Impl::receive(Connection& connection) {
   const ReadResult got = read_once(connection.fd.get(), buffer_.data(), connection.read_size.bytes);
   if (got.count == 0) return got.closed ? depart(connection) : true;
+  if (!connection.player) roster_.touch(connection.id);
   const std::uint64_t id = connection.id;
   const Clock::time_point started = Clock::now();
   if (!raise(&TcpServer::on_data_arrived, connection.client_id,
-             std::string(buffer_.data(), got.count))) {
+             std::string(buffer_.data(), got.count), &connection)) {
     return false;
   }
   after_delivery(id, got.count, started);
@@ -410,32 +502,60 @@ void TcpServer::Impl::arm_resume_timer() {
 // The connection is gone before the handler runs, so a send to it inside finds nothing.
 bool TcpServer::Impl::depart(Connection& connection) {
   ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
-  // The socket is closed once the handler has returned.
+  // The socket is closed, and the connection freed, once the handler has returned: until then
+  // a handler may still hold it, and a send to it finds it closed.
   UniqueFd fd = std::move(connection.fd);
   std::string client_id = connection.client_id;
-  forget(connection);
+  const std::unique_ptr<Connection> gone = forget(connection);
   if (descriptors_reserved_) {
     descriptors_reserved_ = false;
     update_listener();
   }
-  return raise(&TcpServer::on_client_left, std::move(client_id), {});
+  return raise(&TcpServer::on_client_left, std::move(client_id), {}, nullptr);
 }
 
-void TcpServer::Impl::forget(const Connection& connection) {
+std::unique_ptr<Connection> TcpServer::Impl::forget(const Connection& connection) {
+  roster_.remove(connection.id);
   const auto named = by_client_id_.find(connection.client_id);
   if (named != by_client_id_.end()) {
     std::erase(named->second, &connection);
     if (named->second.empty()) by_client_id_.erase(named);
   }
-  connections_.erase(connection.id);
+  return std::move(connections_.extract(connection.id).mapped());
+}
+
+Connection* TcpServer::Impl::first_named(std::string_view client_id) {
+  const auto named = by_client_id_.find(client_id);
+  return named == by_client_id_.end() ? nullptr : named->second.front();
+}
+
+void TcpServer::Impl::mark_player(Connection* connection) {
+  if (!connection || connection->player) return;
+  connection->player = true;
+  roster_.settle(connection->id);
+}
+
+// The departure is raised from the event loop: raised inside the caller, it would run the
+// departure's handler in the middle of whatever handler asked for it.
+void TcpServer::Impl::close(Connection* connection) {
+  if (!connection || connection->closing) return;
+  connection->closing = true;
+  ::shutdown(connection->fd.get(), SHUT_RDWR);
+  const std::uint64_t id = connection->id;
+  QTimer::singleShot(0, owner_, [this, id] {
+    if (Connection* closed = find(id)) depart(*closed);
+  });
 }
 
 bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   if (client_id.empty()) return false;
-  const auto named = by_client_id_.find(client_id);
-  if (named == by_client_id_.end()) return false;
-  Connection& connection = *named->second.front();
-  if (!connection.queue.send(connection.fd.get(), data)) return false;
+  Connection* named = first_named(client_id);
+  return named != nullptr && send(*named, data);
+}
+
+bool TcpServer::Impl::send(Connection& connection, std::string_view data) {
+  if (connection.closing) return false;
+  if (!connection.fd || !connection.queue.send(connection.fd.get(), data)) return false;
   if (!connection.queue.empty()) update_watch(connection);
   return true;
 }
@@ -464,14 +584,16 @@ Connection* TcpServer::Impl::find(std::uint64_t id) {
   return found == connections_.end() ? nullptr : found->second.get();
 }
 
-bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std::string data) {
+bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std::string data,
+                            Connection* connection) {
   TcpServer* owner = owner_;
-  return current.raise({std::move(client), std::move(data)}, alive_,
+  return current.raise({std::move(client), std::move(data), connection}, alive_,
                        [owner, event] { (owner->*event)(); });
 }
 
-TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness)
-    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness)) {}
+TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness,
+                     std::uint32_t address)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness, address)) {}
 
 TcpServer::~TcpServer() = default;
 
@@ -483,8 +605,23 @@ bool TcpServer::send(std::string_view client_id, std::string_view data) {
   return impl_->send(client_id, data);
 }
 
+bool TcpServer::send(Peer* peer, std::string_view data) {
+  return peer != nullptr && impl_->send(*peer, data);
+}
+
 std::string TcpServer::received_data() const { return impl_->current.data(); }
 std::string TcpServer::current_client() const { return impl_->current.client(); }
+TcpServer::Peer* TcpServer::current_peer() const {
+  return static_cast<Peer*>(impl_->current.peer());
+}
 int TcpServer::connection_count() const { return impl_->connection_count(); }
+void TcpServer::set_per_address(int limit) { impl_->set_per_address(limit); }
+int TcpServer::per_address() const { return impl_->per_address(); }
+void TcpServer::mark_player(std::string_view client_id) {
+  impl_->mark_player(impl_->first_named(client_id));
+}
+void TcpServer::mark_player(Peer* peer) { impl_->mark_player(peer); }
+void TcpServer::close(std::string_view client_id) { impl_->close(impl_->first_named(client_id)); }
+void TcpServer::close(Peer* peer) { impl_->close(peer); }
 
 }  // namespace protocol
