@@ -141,6 +141,26 @@ TEST_F(CalmWindow, NicknameSoundAndSizeAreRememberedAcrossARestart) {
   keep_picture(second, "settings-remembered.png");
   press_ready(second);  // nothing typed: the nickname is back
   EXPECT_TRUE(wait_for_log("收到的数据：NC:Carol:OK")) << server_log();
+
+  // A size the player gave the window comes back, and the panel uses the room.
+  x_->close_window(second.window.id);
+  ASSERT_EQ(second.process->wait_for_exit(10s), 0);
+  const std::filesystem::path ini =
+      std::filesystem::path(config_home_) / "five-in-a-row" / "board_client.ini";
+  std::string settings = test_support::read_file(ini);
+  const auto set = [&](const std::string& key, const std::string& value) {
+    const std::size_t at = settings.find(key + "=");
+    ASSERT_NE(at, std::string::npos) << settings;
+    settings.replace(at, settings.find('\n', at) - at, key + "=" + value);
+  };
+  set("width", "1800");
+  set("height", "1000");
+  test_support::write_file(ini, settings);
+  Player& third = start_player();
+  EXPECT_EQ(third.window.width, 1800);
+  EXPECT_EQ(third.window.height, 1000);
+  EXPECT_GT(controls_of(third).move_list.width, 300);
+  keep_picture(third, "panel-grown.png");
 }
 
 TEST_F(CalmWindow, ClosingTheWindowMidGameAsksFirstAndKeepsAForfeit) {

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <utility>
@@ -419,9 +420,17 @@ void ClientWindow::remember_in(SettingsStore& store, const QRect& available) {
   level_box_->setCurrentIndex(settings.level);
   colour_box_->setCurrentIndex(settings.colour);
   if (settings.width > 0) {
-    // The frame is not known yet: room is left for a title bar and borders.
-    resize(std::min(settings.width, available.width() - 16),
-           std::min(settings.height, available.height() - 40));
+    // The frame is not known yet: room is left for a title bar and borders. The window stays
+    // in sight whole.
+    const int w =
+        std::max(layout::min_window_width, std::min(settings.width, available.width() - 16));
+    const int h =
+        std::max(layout::min_window_height, std::min(settings.height, available.height() - 40));
+    resize(w, h);
+    move(std::clamp(x(), available.x(),
+                    std::max(available.x(), available.x() + available.width() - 16 - w)),
+         std::clamp(y(), available.y(),
+                    std::max(available.y(), available.y() + available.height() - 40 - h)));
   }
   settings_ = &store;
 }
