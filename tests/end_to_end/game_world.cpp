@@ -204,6 +204,8 @@ std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   click_control(player, controls_of(player).nickname_box);
+  // The box may hold the nickname the last window remembered: typed over, as a person would.
+  x_->key("ctrl+a");
   x_->type(nickname);
   press_ready(player);
 }

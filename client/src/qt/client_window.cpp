@@ -255,9 +255,11 @@ void ClientWindow::wire() {
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
   // Yes to "play again?" after a game on the server readies again, as a press of 准备 would.
   moves_.set_play_again([this] { ready_flow_.press(); });
-  // Enter presses 准备 whenever it can be pressed, wherever the focus is.
+  // Enter presses 准备 whenever it can be pressed, wherever the focus is, but in a list of
+  // choices, where it confirms the choice.
   for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
     connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
+      if (qobject_cast<QComboBox*>(focusWidget())) return;
       if (ready_button_->isEnabled()) ready_button_->click();
     });
   }
@@ -266,8 +268,8 @@ void ClientWindow::wire() {
     player_call_->set_sound_on(on);
     save_settings();
   });
-  connect(level_box_, &QComboBox::currentIndexChanged, this, &ClientWindow::save_settings);
-  connect(colour_box_, &QComboBox::currentIndexChanged, this, &ClientWindow::save_settings);
+  for (QComboBox* choice : {level_box_, colour_box_})
+    connect(choice, &QComboBox::currentIndexChanged, this, [this] { save_settings(); });
   // The newest move stays in sight.
   connect(move_list_model_, &QAbstractItemModel::rowsInserted, move_list_,
           &QListView::scrollToBottom);
@@ -435,11 +437,13 @@ void ClientWindow::remember_in(SettingsStore& store, const QRect& available) {
   settings_ = &store;
 }
 
-void ClientWindow::save_settings() {
+void ClientWindow::save_settings(bool with_size) {
   if (!settings_) return;
+  // The size only as the player leaves the window, not as a smaller screen made it meanwhile.
   write_player_settings(
-      *settings_, {nickname_box_->text().toStdString(), sound_switch_->isChecked(),
-                   level_box_->currentIndex(), colour_box_->currentIndex(), width(), height()});
+      *settings_,
+      {nickname_box_->text().toStdString(), sound_switch_->isChecked(), level_box_->currentIndex(),
+       colour_box_->currentIndex(), with_size ? width() : 0, with_size ? height() : 0});
 }
 
 void ClientWindow::closeEvent(QCloseEvent* event) {
@@ -447,7 +451,7 @@ void ClientWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  save_settings();
+  save_settings(true);
   event->accept();
 }
 

@@ -88,7 +88,7 @@ class ClientWindow : public QWidget, public Controls {
   void take_delivery();
   void start_practice();
   void nickname_edited(const QString& typed);
-  void save_settings();
+  void save_settings(bool with_size = false);
   // The board and the move list as the navigator says.
   void show_navigated();
   bool navigate_by_key(int key);
