@@ -1,6 +1,7 @@
 // The window under a real window manager as a demanding player meets it: nicknames that travel,
 // a rival leaving after the end, boxes that never lie or hide stones, play again, settings kept
 // across a restart, and leaving a game on purpose.
+#include <engine/engine.h>
 #include <protocol/gbk_codec.h>
 #include <test_support/files.h>
 
@@ -248,6 +249,58 @@ TEST_F(CalmWindow, OpensASavedRecordAndSaysWhyAnotherFileIsNone) {
   keep_screenshot("not-a-record.png");
   ASSERT_NO_FATAL_FAILURE(answer_box(player, "打开棋谱"));
   EXPECT_EQ(stones_on(board_points(player)), 2) << "the record shown was lost";
+}
+
+// 是 after a practice game starts the next one with the colour chosen: black this time.
+TEST_F(CalmWindow, YesAfterAPracticeGameStartsTheNextOne) {
+  Player& player = start_player();
+  click_control(player, controls_of(player).level_box);  // easy, the level above medium
+  std::this_thread::sleep_for(500ms);
+  x_->key("Up");
+  x_->key("Return");
+  std::this_thread::sleep_for(300ms);
+  click_control(player, controls_of(player).colour_box);  // in turn: white, then black
+  std::this_thread::sleep_for(500ms);
+  x_->key("Down");
+  x_->key("Down");
+  x_->key("Return");
+  std::this_thread::sleep_for(300ms);
+  click_control(player, controls_of(player).practice_button);
+  ASSERT_TRUE(stone_in_picture_box(player, Point::white));
+
+  engine::Engine chooser;
+  const std::string end_boxes = "^(赢了|输了|平局)$";
+  bool ended = false;
+  for (int move = 0; move < 60 && !ended; ++move) {
+    const std::vector<Point> before = board_points(player);
+    engine::Position position;
+    for (int i = 0; i < 225; ++i) {
+      if (before[i] != Point::empty)
+        position.place({i % 15, i / 15},
+                       before[i] == Point::white ? engine::Side::white : engine::Side::black);
+    }
+    const engine::Move m = chooser.think(position, engine::Side::white,
+                                         {std::chrono::milliseconds(300)}, engine::Level::hard);
+    ASSERT_TRUE(m.valid());
+    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+    ASSERT_TRUE(wait_until([&] {
+      ended = x_->has_window(player.process->pid(), end_boxes);
+      return ended || stones_on(board_points(player)) == stones_on(before) + 2;
+    }));
+  }
+  ASSERT_TRUE(ended);
+  const std::vector<std::string> titles = x_->window_titles(player.process->pid());
+  const std::string box = std::find(titles.begin(), titles.end(), "赢了") != titles.end() ? "赢了"
+                          : std::find(titles.begin(), titles.end(), "输了") != titles.end()
+                              ? "输了"
+                              : "平局";
+  ASSERT_NO_FATAL_FAILURE(answer_box(player, box, "Return"));  // Yes
+  // The next game: the player is black, and the computer, white, opens it on a cleared board.
+  EXPECT_TRUE(stone_in_picture_box(player, Point::black));
+  EXPECT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 1; }));
+  EXPECT_EQ(point_on_board(player, 400, 400), Point::white);
+  keep_picture(player, "practice-played-again.png");
+  EXPECT_EQ(log_count("收到的数据"), 0) << server_log();
 }
 
 TEST_F(CalmWindow, UndoTakesBackAMoveAndItsAnswerAndAHintIsAMark) {
