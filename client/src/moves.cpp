@@ -74,9 +74,11 @@ void Moves::place_stone(std::int32_t x, std::int32_t y) {
     own_move(x, y, ix, iy);
   } else if (state_.my_turn == 0 && state_.rival_move_pending == 1) {
     rival_move(ix, iy);
-  } else {
+  } else if (record_.in_progress() || state_.my_colour.empty()) {
     dialogs_.inform_passing(text::wait_for_rival, text::move_hint);
   }
+  // After the end of a game there is no rival's move to wait for: a click out of turn on the
+  // final position is not answered with a box that would not be true.
 }
 
 void Moves::own_move(std::int32_t x, std::int32_t y, std::int32_t ix, std::int32_t iy) {

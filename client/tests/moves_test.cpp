@@ -190,6 +190,17 @@ TEST_F(Moves, TheTwoHundredAndTwentyFifthStoneIsADraw) {
   }
 }
 
+TEST_F(Moves, AClickOutOfTurnAfterTheEndOfAGameOpensNoBox) {
+  start_as(gbk::white);
+  four_white_in_row_8(stones);
+  moves.board_click(350, 400);  // the win; No keeps the final position
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  moves.board_click(600, 600);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(stones.stone_count(), 5);
+  EXPECT_EQ(connection.sent.size(), 2u);  // the winning move and its result only
+}
+
 // A box about the board closes by itself once what it says no longer holds.
 TEST_F(Moves, ABoxAboutTheBoardClosesWhenTheBoardChangesOrAGameStarts) {
   struct Case {
