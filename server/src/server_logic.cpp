@@ -81,6 +81,7 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   table_.set_cell(row, Column::status, fields[2]);
   table_.set_cell(row, Column::nickname, fields[1]);
   if (fields[2] != protocol::ready_mark) return;
+  if (shared_ && shared_->take_ready(table_.connection(row), client_id)) return;
   waiting_players_.emplace_back(client_id);
   if (waiting_players_.size() >= 2) pair(row);
 }
@@ -115,7 +116,11 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   if (fields.size() < 3) return;
   const int row = table_.find_row(client_id);
   if (row == ConnectionTable::no_row) return;
-  transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
+  const std::string rival = rival_id(row);
+  if (rival.empty() && shared_ && table_.rival_connection(row) >= first_remote_number)
+    shared_->relay_move(table_.rival_connection(row), fields[1], fields[2]);
+  else
+    transport_.send(rival, protocol::make_relayed_move(fields[1], fields[2]));
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
@@ -142,6 +147,7 @@ void ServerLogic::client_left(std::string_view client_id) {
   log_.log(client_id, number_of(LogCategory::connection_out));
   log_.log(count, number_of(LogCategory::other));
   std::erase(waiting_players_, client_id);
+  if (shared_ && leaver != no_connection) shared_->player_left(leaver);
 }
 
 void ServerLogic::change_port(std::string_view port_text) {
