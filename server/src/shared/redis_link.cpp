@@ -110,8 +110,7 @@ bool RedisLink::command(const std::vector<std::string>& arguments, OnReply on_re
   }
   auto data = std::make_unique<OnReply>(std::move(on_reply));
   if (redisAsyncCommandArgv(context_, &RedisLink::on_reply, data.get(),
-                            static_cast<int>(argv.size()), argv.data(),
-                            lengths.data()) != REDIS_OK)
+                            static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK)
     return false;
   data.release();  // on_reply takes it back
   if (outstanding_++ == 0) last_answer_ = std::chrono::steady_clock::now();

@@ -20,9 +20,12 @@ using chronicle::LogCategory;
 using Clock = std::chrono::steady_clock;
 
 // GBK log texts.
-constexpr std::string_view alone_before = "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB9\xB2\xCF\xED\xB6\xD3\xC1\xD0 ";  // 无法连接共享队列
-constexpr std::string_view alone_after = "\xA3\xAC\xB1\xBE\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xA5\xB6\xC0\xC5\xE4\xB6\xD4";  // ，本服务器单独配对
-constexpr std::string_view joined_before = "\xD2\xD1\xBC\xD3\xC8\xEB\xB9\xB2\xCF\xED\xB6\xD3\xC1\xD0 ";  // 已加入共享队列
+constexpr std::string_view alone_before =
+    "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB9\xB2\xCF\xED\xB6\xD3\xC1\xD0 ";  // 无法连接共享队列
+constexpr std::string_view alone_after =
+    "\xA3\xAC\xB1\xBE\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xA5\xB6\xC0\xC5\xE4\xB6\xD4";  // ，本服务器单独配对
+constexpr std::string_view joined_before =
+    "\xD2\xD1\xBC\xD3\xC8\xEB\xB9\xB2\xCF\xED\xB6\xD3\xC1\xD0 ";       // 已加入共享队列
 constexpr std::string_view peer_before = "\xB7\xFE\xCE\xF1\xC6\xF7 ";  // 服务器
 constexpr std::string_view peer_after =
     " \xD2\xD1\xCD\xA3\xD6\xB9\xD3\xA6\xB4\xF0\xA3\xAC\xC6\xE4\xCD\xE6\xBC\xD2\xB5\xC4\xB6\xD4\xCA"
@@ -144,7 +147,7 @@ void SharedQueue::rejoin(bool declared_gone) {
   joined_at_ = Clock::now();
   queued_.clear();
   for (const ConnectionNumber player : logic_.take_waiting_players())
-    if (!take_ready(player, logic_.client_id_of(player))) logic_.wait_here(player);
+    if (!offer(player, logic_.client_id_of(player))) logic_.wait_here(player);
   alone_said_ = false;
   log_.log(std::string(joined_before) + address_.text(), chronicle::number_of(LogCategory::other));
   emit joined();
@@ -163,8 +166,8 @@ void SharedQueue::link_down() {
 }
 
 void SharedQueue::say_alive() {
-  commands_.command({"SET", key("alive", name_), "1", "PX",
-                     std::to_string(timing_.alive_for.count())});
+  commands_.command(
+      {"SET", key("alive", name_), "1", "PX", std::to_string(timing_.alive_for.count())});
 }
 
 // Only after a grace period of its own on Redis, so that servers reconnecting after Redis
@@ -200,11 +203,20 @@ void SharedQueue::peer_gone(const std::string& server) {
 // ---- the seam --------------------------------------------------------------------------------
 
 bool SharedQueue::take_ready(ConnectionNumber player, std::string_view client_id) {
+  ready_at_[player] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  return offer(player, client_id);
+}
+
+// Its place in the queue is the time it became ready, kept through a return to the queue.
+bool SharedQueue::offer(ConnectionNumber player, std::string_view client_id) {
   if (!shared_) return false;
   std::string entry = entry_of(player, client_id);
   const bool sent = commands_.command(
       {"EVAL", text_of(lua::pair_or_wait()), "1", key("queue"), entry, name_,
-       std::to_string(player), std::string(client_id), std::string(prefix), inbox_bound},
+       std::to_string(player), std::string(client_id), std::string(prefix), inbox_bound,
+       std::to_string(ready_at_[player])},
       [this, player, entry](const redisReply* reply) { answer_ready(player, entry, reply); });
   if (!sent) return false;
   queued_.emplace_back(player, std::move(entry));  // until the answer says otherwise
@@ -215,25 +227,26 @@ void SharedQueue::relay_move(ConnectionNumber rival, std::string_view x, std::st
   const auto found = remotes_.find(rival);
   if (found == remotes_.end()) return;
   const Remote& remote = found->second;
-  send_to(remote.server, {"k", "move", "to", remote.connection, "s", name_, "c",
-                          std::to_string(remote.partner), "x", std::string(x), "y",
-                          std::string(y)});
+  send_to(remote.server,
+          {"k", "move", "to", remote.connection, "s", name_, "c", std::to_string(remote.partner),
+           "x", std::string(x), "y", std::string(y)});
 }
 
 void SharedQueue::player_left(ConnectionNumber player) {
+  ready_at_.erase(player);
   const auto queued = std::find_if(queued_.begin(), queued_.end(),
                                    [&](const auto& waiting) { return waiting.first == player; });
   if (queued != queued_.end()) {
     // Every copy of its entry goes; without Redis now, forget_server takes them on return.
-    commands_.command({"LREM", key("queue"), "0", queued->second});
+    commands_.command({"ZREM", key("queue"), queued->second});
     std::erase_if(queued_, [&](const auto& waiting) { return waiting.first == player; });
   }
   const auto found = partners_.find(player);
   if (found == partners_.end()) return;
   for (const ConnectionNumber number : std::vector<ConnectionNumber>(found->second)) {
     const Remote& remote = remotes_.at(number);
-    send_to(remote.server, {"k", "left", "to", remote.connection, "s", name_, "c",
-                            std::to_string(player)});
+    send_to(remote.server,
+            {"k", "left", "to", remote.connection, "s", name_, "c", std::to_string(player)});
     forget(number);
   }
 }
@@ -247,76 +260,78 @@ void SharedQueue::unqueue(ConnectionNumber player) {
 }
 
 // Nothing: the link went and the player waits here now. Nil: it waits in the shared queue.
-// A text: the entry of its rival, who waited longer and plays white.
+// Otherwise the rival's entry and colour.
 void SharedQueue::answer_ready(ConnectionNumber player, const std::string& entry,
                                const redisReply* reply) {
   if (reply == nullptr || reply->type == REDIS_REPLY_NIL) return;
   unqueue(player);
-  const std::string white_entry = reply_text(reply);
-  if (white_entry.empty()) {  // an error: Redis could not run the script
+  if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
+    // Redis could not run the script.
     if (logic_.has_player(player)) logic_.wait_here(player);
     return;
   }
-  const Entry white = split_entry(white_entry);
-  if (white.server == name_) {
-    seat_here(connection_number(white.connection), white_entry, player);
+  const std::string rival_entry = reply_text(reply->element[0]);
+  const bool rival_white = reply_text(reply->element[1]) == "white";
+  const Entry rival = split_entry(rival_entry);
+  if (rival.server == name_) {
+    seat_here(connection_number(rival.connection), rival_white, player);
   } else if (logic_.has_player(player)) {
     const ConnectionNumber number =
-        remember({white.server, white.connection, white.client_id, player});
-    logic_.pair_with_remote(player, false, number, white.client_id);
+        remember({rival.server, rival.connection, rival.client_id, player});
+    logic_.pair_with_remote(player, !rival_white, number, rival.client_id);
   } else {
-    // Gone before the answer came: white has been told of the pairing, so it learns of this too.
-    send_to(white.server, {"k", "left", "to", white.connection, "s", name_, "c",
-                           split_entry(entry).connection});
+    // Gone before the answer came: the rival has been told of the pairing, so it learns of this.
+    send_to(rival.server,
+            {"k", "left", "to", rival.connection, "s", name_, "c", split_entry(entry).connection});
   }
 }
 
-// Both players on this server. One that left while Redis answered gives the other back its
-// place: white at the head of the queue, black as if it had just become ready.
-void SharedQueue::seat_here(ConnectionNumber white, const std::string& white_entry,
-                            ConnectionNumber black) {
-  if (white != black) unqueue(white);
-  const bool white_here = logic_.has_player(white);
-  const bool black_here = logic_.has_player(black);
-  if (white_here && black_here) {
-    logic_.pair_players(white, black);
-  } else if (black_here) {
-    if (!take_ready(black, logic_.client_id_of(black))) logic_.wait_here(black);
-  } else if (white_here) {
-    if (shared_ && commands_.command({"LPUSH", key("queue"), white_entry}))
-      queued_.emplace_front(white, white_entry);
+// Both players on this server. One that left while Redis answered gives the other its place
+// back in the queue.
+void SharedQueue::seat_here(ConnectionNumber rival, bool rival_white, ConnectionNumber player) {
+  if (rival != player) unqueue(rival);
+  const bool rival_here = logic_.has_player(rival);
+  const bool player_here = logic_.has_player(player);
+  if (rival_here && player_here) {
+    if (rival_white)
+      logic_.pair_players(rival, player);
     else
-      logic_.wait_here(white);
+      logic_.pair_players(player, rival);
+    return;
   }
+  if (!rival_here && !player_here) return;
+  const ConnectionNumber left_alone = rival_here ? rival : player;
+  if (!offer(left_alone, logic_.client_id_of(left_alone))) logic_.wait_here(left_alone);
 }
 
 // ---- the inbox --------------------------------------------------------------------------------
 
 void SharedQueue::read_inbox() {
   if (reading_) return;
-  reading_ = inbox_.command(
-      {"XREAD", "COUNT", "1000", "BLOCK", std::to_string(read_block.count()), "STREAMS",
-       key("inbox", name_), last_read_},
-      [this](const redisReply* reply) {
-        reading_ = false;
-        if (reply == nullptr) return;  // read again once the link is back
-        // [[stream, [[id, [field, value, ...]], ...]]], or nil when nothing came.
-        if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 1 &&
-            reply->element[0]->elements == 2) {
-          const redisReply* entries = reply->element[0]->element[1];
-          for (std::size_t i = 0; i < entries->elements; ++i) {
-            const redisReply* item = entries->element[i];
-            if (item->elements != 2) continue;
-            last_read_ = reply_text(item->element[0]);
-            Fields message;
-            const redisReply* fields = item->element[1];
-            for (std::size_t f = 0; f + 1 < fields->elements; f += 2)
-              message[reply_text(fields->element[f])] = reply_text(fields->element[f + 1]);
-            take_message(message);
-          }
-        }
-        read_inbox();
-      });
+  reading_ = inbox_.command({"XREAD", "COUNT", "1000", "BLOCK", std::to_string(read_block.count()),
+                             "STREAMS", key("inbox", name_), last_read_},
+                            [this](const redisReply* reply) {
+                              reading_ = false;
+                              if (reply == nullptr) return;  // read again once the link is back
+                              // [[stream, [[id, [field, value, ...]], ...]]], or nil when nothing
+                              // came.
+                              if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 1 &&
+                                  reply->element[0]->elements == 2) {
+                                const redisReply* entries = reply->element[0]->element[1];
+                                for (std::size_t i = 0; i < entries->elements; ++i) {
+                                  const redisReply* item = entries->element[i];
+                                  if (item->elements != 2) continue;
+                                  last_read_ = reply_text(item->element[0]);
+                                  Fields message;
+                                  const redisReply* fields = item->element[1];
+                                  for (std::size_t f = 0; f + 1 < fields->elements; f += 2)
+                                    message[reply_text(fields->element[f])] =
+                                        reply_text(fields->element[f + 1]);
+                                  take_message(message);
+                                }
+                              }
+                              read_inbox();
+                            });
 }
 
 void SharedQueue::take_message(const Fields& message) {
@@ -335,7 +350,8 @@ void SharedQueue::take_message(const Fields& message) {
     if (waiting && logic_.has_player(to)) {
       unqueue(to);
       const std::string client_id = field("id");
-      logic_.pair_with_remote(to, true, remember({server, connection, client_id, to}), client_id);
+      logic_.pair_with_remote(to, field("colour") == "white",
+                              remember({server, connection, client_id, to}), client_id);
     } else {
       // Left, or waiting here since Redis went away: the newcomer's rival has gone.
       send_to(server, {"k", "left", "to", connection, "s", name_, "c", std::to_string(to)});
@@ -363,8 +379,8 @@ void SharedQueue::send_to(const std::string& server, std::vector<std::string> fi
 // ---- players on other servers ----------------------------------------------------------------
 
 ConnectionNumber SharedQueue::remember(Remote remote) {
-  const std::string key = remote.server + "|" + remote.connection + "|" +
-                          std::to_string(remote.partner);
+  const std::string key =
+      remote.server + "|" + remote.connection + "|" + std::to_string(remote.partner);
   const auto known = remote_numbers_.find(key);
   if (known != remote_numbers_.end()) forget(known->second);
   const ConnectionNumber number = next_remote_++;

@@ -29,6 +29,10 @@ MatchServerProcess::MatchServerProcess(const ServerOptions& options) {
 // Only what is safe between fork and exec happens in the child.
 void MatchServerProcess::start(const ServerOptions& options) {
   const std::string program = (directory_ / "match_server").string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const std::string output = (root_ / "server.out").string();
   const std::string work = work_directory().string();
   const int network = options.network_namespace.empty()
@@ -53,7 +57,7 @@ void MatchServerProcess::start(const ServerOptions& options) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(103);
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  ::execv(program.c_str(), argv.data());
   ::_exit(102);
 }
 

@@ -25,7 +25,7 @@ class RedisLink : public QObject {
   using OnReply = std::function<void(const redisReply*)>;
 
   struct Timing {
-    std::chrono::milliseconds retry{250};         // between attempts to connect
+    std::chrono::milliseconds retry{250};          // between attempts to connect
     std::chrono::milliseconds connect_time{2000};  // an attempt given up after this
     std::chrono::milliseconds answer_time{3000};   // silence with commands outstanding
   };

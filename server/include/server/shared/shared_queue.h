@@ -2,10 +2,11 @@
 // One waiting queue for several match servers, kept in Redis, and the way moves and departures
 // travel between the servers' players.
 //
-// - The queue is a Redis list of entries "server|connection|client_id", oldest first. A ready
-//   player runs a Lua script that takes the oldest entry of a live server or else appends the
-//   player: one step in Redis, no retries however many servers race, and the pairing is written
-//   to the waiting player's server in that same step.
+// - The queue is a Redis sorted set of entries "server|connection|client_id" scored by the time
+//   each became ready. A ready player runs a Lua script that takes the oldest entry of a live
+//   server or else adds the player: one step in Redis, no retries however many servers race (a
+//   transaction would have to watch the queue and start again whenever another server changed
+//   it), and the pairing is written to the waiting player's server in that same step.
 // - Each server reads its own Redis stream (its inbox); the others append pairings, moves and
 //   departures for its players there. A stream keeps what arrives while its reader reconnects,
 //   which a publish to nobody would lose.
@@ -82,8 +83,9 @@ class SharedQueue : public QObject, public SharedPairing {
   void check_peers();
   void peer_gone(const std::string& server);
 
+  bool offer(ConnectionNumber player, std::string_view client_id);
   void answer_ready(ConnectionNumber player, const std::string& entry, const redisReply* reply);
-  void seat_here(ConnectionNumber white, const std::string& white_entry, ConnectionNumber black);
+  void seat_here(ConnectionNumber rival, bool rival_white, ConnectionNumber player);
   void unqueue(ConnectionNumber player);
 
   void read_inbox();
@@ -113,6 +115,9 @@ class SharedQueue : public QObject, public SharedPairing {
 
   // Our players in the shared queue as far as we know, oldest first, with their entries.
   std::deque<std::pair<ConnectionNumber, std::string>> queued_;
+  // When each of our players last became ready (milliseconds of the wall clock, which all
+  // servers share closely enough): its place in the queue.
+  std::unordered_map<ConnectionNumber, long long> ready_at_;
   std::unordered_map<ConnectionNumber, Remote> remotes_;
   std::map<std::string, ConnectionNumber> remote_numbers_;  // server|connection|partner
   std::unordered_map<ConnectionNumber, std::vector<ConnectionNumber>> partners_;

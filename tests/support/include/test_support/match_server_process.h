@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -29,6 +30,8 @@ struct ServerOptions {
   std::function<void(const std::filesystem::path&)> prepare;
   // The network namespace (as `ip netns` names it) the server runs in; empty for the test's own.
   std::string network_namespace;
+  // Its command line after the program's name, e.g. {"--redis", "redis://10.0.0.1:6379"}.
+  std::vector<std::string> arguments;
 };
 
 inline ServerOptions in_network_namespace(std::string name) {
