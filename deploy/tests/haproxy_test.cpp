@@ -180,6 +180,8 @@ class BehindHaproxy : public ::testing::Test {
                         spaces_[static_cast<std::size_t>(n)]->address());
       config = replaced(config, "maxconn 10000", "maxconn " + std::to_string(per_server));
     }
+    // Within the descriptors a test may hold.
+    config = replaced(config, "maxconn 30000", "maxconn 8000");
     test_support::write_file(temp_ / "haproxy.cfg", config);
     children_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{program("haproxy"), "-db", "-f", (temp_ / "haproxy.cfg").string()},
@@ -239,11 +241,10 @@ TEST_F(BehindHaproxy, ReadyPlayersOnDifferentServersFindEachOther) {
 }
 
 // Many players through the proxy at once: all paired, each move reaches the one rival and comes
-// back from it, each departure is told. FIAR_CROWD sets how many (default 600; 3,000 as the
-// full run).
+// back from it, each departure is told. FIAR_CROWD sets how many (3,000 unless told).
 TEST_F(BehindHaproxy, ACrowdJoiningAtOnceIsPairedPlaysAndIsToldOfEveryDeparture) {
   const char* wanted = std::getenv("FIAR_CROWD");
-  const int size = wanted ? std::max(2, std::atoi(wanted)) / 2 * 2 : 600;
+  const int size = wanted ? std::max(2, std::atoi(wanted)) / 2 * 2 : 3000;
   test_support::Crowd crowd("127.0.0.1", port, size);
   const auto start = Clock::now();
   ASSERT_TRUE(crowd.join_all([](int i) { return "NC:p" + std::to_string(i) + ":OK"; }, 60s));
