@@ -28,9 +28,10 @@ void ServerLogic::pair_players(ConnectionNumber white, ConnectionNumber black) {
   const std::string black_id = client_id_of(black);
   table_.set_rival(white_row, black_row);
   table_.set_rival(black_row, white_row);
-  transport_.send(white_id, protocol::make_start(true));
+  transport_.send(table_.link(white_row), protocol::make_start(true));
   log_.log(white_id + std::string(texts::versus) + black_id, number_of(LogCategory::opponents));
-  transport_.send(black_id, protocol::make_start(false));
+  // Found again: a log call may run the event loop, and black may have left meanwhile.
+  transport_.send(table_.link(table_.find_connection(black)), protocol::make_start(false));
 }
 
 void ServerLogic::pair_with_remote(ConnectionNumber player, bool white, ConnectionNumber rival,
@@ -39,19 +40,24 @@ void ServerLogic::pair_with_remote(ConnectionNumber player, bool white, Connecti
   if (row == ConnectionTable::no_row) return;
   const std::string id = client_id_of(player);
   table_.set_remote_rival(row, rival, rival_client_id);
-  transport_.send(id, protocol::make_start(white));
+  transport_.send(table_.link(row), protocol::make_start(white));
   std::string entry = white ? id : std::string(rival_client_id);
   entry.append(texts::versus).append(white ? std::string(rival_client_id) : id);
   log_.log(entry, number_of(LogCategory::opponents));
 }
 
 void ServerLogic::deliver_move(ConnectionNumber player, std::string_view x, std::string_view y) {
-  if (has_player(player)) transport_.send(client_id_of(player), protocol::make_relayed_move(x, y));
+  const int row = table_.find_connection(player);
+  if (row != ConnectionTable::no_row)
+    transport_.send(table_.link(row), protocol::make_relayed_move(x, y));
 }
 
 void ServerLogic::rival_left(ConnectionNumber rival) {
-  for (const ConnectionNumber player : table_.paired_with(rival))
-    if (has_player(player)) transport_.send(client_id_of(player), protocol::make_rival_left());
+  for (const ConnectionNumber player : table_.paired_with(rival)) {
+    const int row = table_.find_connection(player);
+    if (row != ConnectionTable::no_row)
+      transport_.send(table_.link(row), protocol::make_rival_left());
+  }
 }
 
 void ServerLogic::wait_here(ConnectionNumber player) {

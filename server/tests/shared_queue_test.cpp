@@ -46,7 +46,7 @@ struct Server {
       : queue(logic, recorder, server::RedisAddress{"127.0.0.1", redis_port}, quick()) {
     queue.start();
   }
-  void enter(const std::string& id) { logic.client_entered(id); }
+  void enter(const std::string& id) { logic.client_entered(id, recorder.link_for(id)); }
   void ready(const std::string& id) { logic.data_arrived(id, "NC:nick:OK"); }
   void move(const std::string& id, const std::string& xy) { logic.data_arrived(id, "XQ:" + xy); }
   void leave(const std::string& id) { logic.client_left(id); }
