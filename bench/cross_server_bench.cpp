@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "a move was lost on the way %s\n", way.name);
           return 1;
         }
-        way.micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        way.micros.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
       }
     }
   }

@@ -74,7 +74,8 @@ class LinkedNamespace {
     address_ = net + "2";
     made_ = run("ip netns add " + name_) &&
             run("ip link add " + link_ + " type veth peer name eth0 netns " + name_) &&
-            run("ip addr add " + net + "1/24 dev " + link_) && run("ip link set " + link_ + " up") &&
+            run("ip addr add " + net + "1/24 dev " + link_) &&
+            run("ip link set " + link_ + " up") &&
             run(in_namespace("ip addr add " + address_ + "/24 dev eth0")) &&
             run(in_namespace("ip link set eth0 up")) && run(in_namespace("ip link set lo up"));
   }
@@ -156,15 +157,15 @@ class BehindHaproxy : public ::testing::Test {
   void start_server(int index) {
     const LinkedNamespace& space = *spaces_[static_cast<std::size_t>(index)];
     test_support::ServerOptions options = test_support::in_network_namespace(space.name());
-    options.arguments = {"--redis", "redis://10.231." + std::to_string(index + 1) + ".1:" +
-                                        std::to_string(redis_port)};
+    options.arguments = {"--redis", "redis://10.231." + std::to_string(index + 1) +
+                                        ".1:" + std::to_string(redis_port)};
     servers_.resize(spaces_.size());
     servers_[static_cast<std::size_t>(index)] =
         std::make_unique<test_support::MatchServerProcess>(options);
     ASSERT_TRUE(servers_[static_cast<std::size_t>(index)]->listening());
     // Joined the shared queue: its log says so.
-    EXPECT_TRUE(test_support::wait_for(
-        [&] { return log_of(index).find(joined) != std::string::npos; }, 5s))
+    EXPECT_TRUE(
+        test_support::wait_for([&] { return log_of(index).find(joined) != std::string::npos; }, 5s))
         << servers_[static_cast<std::size_t>(index)]->output();
   }
 
@@ -276,7 +277,8 @@ TEST_F(BehindHaproxy, ACrowdJoiningAtOnceIsPairedPlaysAndIsToldOfEveryDeparture)
     const std::string& got = crowd[white].received;
     const std::size_t at = got.find("DSXQ:");
     ASSERT_NE(at, std::string::npos) << "white " << white << " got no answer";
-    EXPECT_EQ(std::atoi(got.c_str() + at + 5), rival_of[white]) << "an answer reached the wrong white";
+    EXPECT_EQ(std::atoi(got.c_str() + at + 5), rival_of[white])
+        << "an answer reached the wrong white";
   }
 
   // The whites leave; every black, and only they, hear of it.
@@ -286,9 +288,10 @@ TEST_F(BehindHaproxy, ACrowdJoiningAtOnceIsPairedPlaysAndIsToldOfEveryDeparture)
   const double all_ms = millis(Clock::now() - start);
   int on[servers] = {};
   for (int n = 0; n < servers; ++n) on[n] = spaces_[static_cast<std::size_t>(n)]->established();
-  std::printf("%d players: all paired after %.0f ms, played and told after %.0f ms; "
-              "still connected per server: %d %d %d\n",
-              size, paired_ms, all_ms, on[0], on[1], on[2]);
+  std::printf(
+      "%d players: all paired after %.0f ms, played and told after %.0f ms; "
+      "still connected per server: %d %d %d\n",
+      size, paired_ms, all_ms, on[0], on[1], on[2]);
 }
 
 // A server dies without a word: the rivals of its players, on the other servers, are told.
@@ -321,8 +324,8 @@ TEST_F(BehindHaproxy, WithoutRedisEachServerPairsItsOwnAndSharedPairingResumes) 
 
   redis_.kill();
   for (int n = 0; n < servers; ++n)
-    EXPECT_TRUE(test_support::wait_for(
-        [&] { return log_of(n).find(alone) != std::string::npos; }, 5s))
+    EXPECT_TRUE(
+        test_support::wait_for([&] { return log_of(n).find(alone) != std::string::npos; }, 5s))
         << "server " << n << " did not say it pairs alone";
   std::vector<Player> locals(4);
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(locals[i].join(server_address(i / 2 * 2), 10 + i));
@@ -366,7 +369,8 @@ TEST_F(BehindHaproxy, KeepsBothSidesAliveAndTheServerSeesTheProxy) {
     return lines;
   };
   const std::vector<std::string> player_side = sockets("sport = :" + std::to_string(port));
-  const std::vector<std::string> server_side = sockets("dst 10.231.0.0/16 and dport = :" + std::to_string(port));
+  const std::vector<std::string> server_side =
+      sockets("dst 10.231.0.0/16 and dport = :" + std::to_string(port));
   EXPECT_EQ(player_side.size(), 2u);
   EXPECT_EQ(server_side.size(), 2u);
   for (const std::string& line : player_side)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ struct Server {
     for (const Event& e : recorder.events)
       if (e.kind == Event::send && e.a == id) texts.push_back(e.b);
     return texts;
+  }
+  // Everything sent and logged, readable, for a failure's message.
+  std::string story() const {
+    std::string told;
+    for (const Event& e : recorder.events) {
+      std::ostringstream line;
+      server_test::PrintTo(e, &line);
+      told += line.str() + "\n";
+    }
+    return told;
   }
   int logged(const std::string& part) const {
     int n = 0;
@@ -171,7 +182,9 @@ TEST_F(SharedQueue, AWaitingPlayerWhoLeavesIsTakenOutOfTheQueue) {
   second.enter("b:2");
   second.ready("b:2");
   test_support::run_for(300ms);
-  EXPECT_EQ(second.to("b:2"), std::vector<std::string>{}) << "paired with a player who had left";
+  EXPECT_EQ(second.to("b:2"), std::vector<std::string>{}) << "paired with a player who had left\n"
+                                                          << first.story() << "--\n"
+                                                          << second.story();
   second.enter("c:3");
   second.ready("c:3");
   ASSERT_TRUE(receives(second, "c:3", 1));
@@ -261,6 +274,63 @@ TEST_F(SharedQueue, WithoutRedisEachServerPairsAloneAndRejoinsWhenItReturns) {
   ASSERT_TRUE(receives(first, "a:1", 2));
   EXPECT_EQ(first.to("a:1")[1], "DSXQ:310:310");
   EXPECT_EQ(first.logged(joined), 2);
+}
+
+// Redis is not there when the server starts: it pairs its own players, says so once, and
+// joins when Redis comes.
+TEST_F(SharedQueue, AServerStartedBeforeItsRedisPairsAloneUntilItComes) {
+  redis.kill();
+  servers.push_back(std::make_unique<Server>(redis.port()));
+  Server& server = *servers.back();
+  test_support::run_for(quick().link.connect_time + 200ms);
+  EXPECT_FALSE(server.queue.shared());
+  server.enter("a:1");
+  server.enter("b:2");
+  server.ready("a:1");
+  server.ready("b:2");
+  EXPECT_EQ(server.to("a:1"), std::vector<std::string>{st_white});
+  EXPECT_EQ(server.to("b:2"), std::vector<std::string>{st_black});
+  EXPECT_EQ(server.logged(alone), 1) << server.story();
+
+  ASSERT_TRUE(redis.start());
+  ASSERT_TRUE(wait_until([&] { return server.queue.shared(); }, 5s));
+  Server& other = add_server();
+  server.enter("c:3");
+  server.ready("c:3");
+  test_support::run_for(100ms);
+  other.enter("d:4");
+  other.ready("d:4");
+  ASSERT_TRUE(receives(server, "c:3", 1));
+  EXPECT_EQ(server.to("c:3"), std::vector<std::string>{st_white});
+  EXPECT_EQ(server.logged(alone), 1);
+}
+
+// Redis stops answering without closing anything, as a host gone from the network: the servers
+// notice by the silence, pair alone, and rejoin when it answers again.
+TEST_F(SharedQueue, ARedisThatStopsAnsweringIsTakenAsGone) {
+  Server& first = add_server();
+  Server& second = add_server();
+  redis.pause();
+  const auto paused = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_until([&] { return !first.queue.shared() && !second.queue.shared(); }, 5s));
+  std::printf("taken as gone %lld ms after Redis fell silent\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - paused)
+                                         .count()));
+  first.enter("a:1");
+  first.enter("b:2");
+  first.ready("a:1");
+  first.ready("b:2");
+  EXPECT_EQ(first.to("b:2"), std::vector<std::string>{st_black});
+  redis.resume();
+  ASSERT_TRUE(wait_until([&] { return first.queue.shared() && second.queue.shared(); }, 5s));
+  first.enter("c:3");
+  first.ready("c:3");
+  test_support::run_for(100ms);
+  second.enter("d:4");
+  second.ready("d:4");
+  ASSERT_TRUE(receives(second, "d:4", 1));
+  EXPECT_EQ(second.to("d:4"), std::vector<std::string>{st_black});
 }
 
 }  // namespace

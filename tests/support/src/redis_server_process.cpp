@@ -57,8 +57,17 @@ bool RedisServerProcess::start() {
 void RedisServerProcess::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
+  ::kill(pid_, SIGCONT);  // a paused process ends only once it runs
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void RedisServerProcess::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RedisServerProcess::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace test_support

@@ -1,12 +1,12 @@
 #pragma once
 // Many players at once over plain sockets, each a connection with what it has received, driven
 // by one epoll loop: thousands of players cost the test one thread.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -25,6 +25,10 @@ class RedisServerProcess {
   bool start();
   // SIGKILL, as a crash: no goodbye to its clients, nothing saved.
   void kill();
+  // SIGSTOP / SIGCONT: a Redis that still holds its connections but answers nothing, as a host
+  // that vanished from the network.
+  void pause();
+  void resume();
   bool running() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
   std::string address() const { return "redis://127.0.0.1:" + std::to_string(port_); }
