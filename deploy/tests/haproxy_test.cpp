@@ -157,8 +157,11 @@ class BehindHaproxy : public ::testing::Test {
   void start_server(int index) {
     const LinkedNamespace& space = *spaces_[static_cast<std::size_t>(index)];
     test_support::ServerOptions options = test_support::in_network_namespace(space.name());
-    options.arguments = {"--redis", "redis://10.231." + std::to_string(index + 1) +
-                                        ".1:" + std::to_string(redis_port)};
+    // Every player comes from the proxy's address: no limit per address, as the file says.
+    options.arguments = {
+        "--redis",
+        "redis://10.231." + std::to_string(index + 1) + ".1:" + std::to_string(redis_port),
+        "--per-address", "0"};
     servers_.resize(spaces_.size());
     servers_[static_cast<std::size_t>(index)] =
         std::make_unique<test_support::MatchServerProcess>(options);

@@ -32,6 +32,8 @@ void ServerLogic::pair_players(ConnectionNumber white, ConnectionNumber black) {
   log_.log(white_id + std::string(texts::versus) + black_id, number_of(LogCategory::opponents));
   // Found again: a log call may run the event loop, and black may have left meanwhile.
   transport_.send(table_.link(table_.find_connection(black)), protocol::make_start(false));
+  move_clock_.take_move(black);
+  move_clock_.give_move(white, now_());
 }
 
 void ServerLogic::pair_with_remote(ConnectionNumber player, bool white, ConnectionNumber rival,
@@ -44,16 +46,22 @@ void ServerLogic::pair_with_remote(ConnectionNumber player, bool white, Connecti
   std::string entry = white ? id : std::string(rival_client_id);
   entry.append(texts::versus).append(white ? std::string(rival_client_id) : id);
   log_.log(entry, number_of(LogCategory::opponents));
+  if (white)
+    move_clock_.give_move(player, now_());
+  else
+    move_clock_.take_move(player);
 }
 
 void ServerLogic::deliver_move(ConnectionNumber player, std::string_view x, std::string_view y) {
   const int row = table_.find_connection(player);
-  if (row != ConnectionTable::no_row)
-    transport_.send(table_.link(row), protocol::make_relayed_move(x, y));
+  if (row == ConnectionTable::no_row) return;
+  transport_.send(table_.link(row), protocol::make_relayed_move(x, y));
+  move_clock_.give_move(player, now_());
 }
 
 void ServerLogic::rival_left(ConnectionNumber rival) {
   for (const ConnectionNumber player : table_.paired_with(rival)) {
+    move_clock_.take_move(player);  // their game is over
     const int row = table_.find_connection(player);
     if (row != ConnectionTable::no_row)
       transport_.send(table_.link(row), protocol::make_rival_left());

@@ -14,6 +14,8 @@ class SharedPairing {
   virtual bool take_ready(ConnectionNumber player, std::string_view client_id) = 0;
   // `rival` is the number the shared side gave a player on another server; x and y go on as read.
   virtual void relay_move(ConnectionNumber rival, std::string_view x, std::string_view y) = 0;
+  // The game with `rival` is over: its clock stops.
+  virtual void game_over(ConnectionNumber rival) = 0;
   // A player of this server has left (its row is gone).
   virtual void player_left(ConnectionNumber player) = 0;
 

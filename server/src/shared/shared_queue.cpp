@@ -232,6 +232,14 @@ void SharedQueue::relay_move(ConnectionNumber rival, std::string_view x, std::st
            "x", std::string(x), "y", std::string(y)});
 }
 
+void SharedQueue::game_over(ConnectionNumber rival) {
+  const auto found = remotes_.find(rival);
+  if (found == remotes_.end()) return;
+  const Remote& remote = found->second;
+  send_to(remote.server,
+          {"k", "over", "to", remote.connection, "s", name_, "c", std::to_string(remote.partner)});
+}
+
 void SharedQueue::player_left(ConnectionNumber player) {
   ready_at_.erase(player);
   const auto queued = std::find_if(queued_.begin(), queued_.end(),
@@ -359,6 +367,8 @@ void SharedQueue::take_message(const Fields& message) {
   } else if (kind == "move") {
     if (number_of(server, connection, to) != no_connection)
       logic_.deliver_move(to, field("x"), field("y"));
+  } else if (kind == "over") {
+    if (number_of(server, connection, to) != no_connection) logic_.rival_game_over(to);
   } else if (kind == "left") {
     const ConnectionNumber number = number_of(server, connection, to);
     if (number == no_connection) return;

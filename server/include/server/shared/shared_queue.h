@@ -59,6 +59,7 @@ class SharedQueue : public QObject, public SharedPairing {
 
   bool take_ready(ConnectionNumber player, std::string_view client_id) override;
   void relay_move(ConnectionNumber rival, std::string_view x, std::string_view y) override;
+  void game_over(ConnectionNumber rival) override;
   void player_left(ConnectionNumber player) override;
 
  signals:
