@@ -122,8 +122,7 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
 void ServerLogic::move_relayed(std::string_view client_id) {
   const ConnectionTable::Pairing pairing = table_.pairing(client_id);
   move_clock_.take_move(pairing.self);
-  if (pairing.rival != no_connection && pairing.rival < first_remote_number)
-    move_clock_.give_move(pairing.rival, now_());
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
 }
 
 // "JS" comes from the client that made the last move, so its rival's clock stops. From the
@@ -132,7 +131,10 @@ void ServerLogic::game_over_said(std::string_view client_id) {
   const ConnectionTable::Pairing pairing = table_.pairing(client_id);
   if (pairing.self == no_connection || move_clock_.has_move(pairing.self)) return;
   if (pairing.rival != no_connection) move_clock_.take_move(pairing.rival);
-  if (shared_ && pairing.rival >= first_remote_number) shared_->game_over(pairing.rival);
+  if (pairing.rival == no_connection && shared_) {  // the rival may play on another server
+    const ConnectionNumber remote = table_.rival_connection(table_.find_row(client_id));
+    if (remote >= first_remote_number) shared_->game_over(remote);
+  }
 }
 
 void ServerLogic::end_overdue_moves() {

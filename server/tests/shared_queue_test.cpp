@@ -172,6 +172,33 @@ TEST_F(SharedQueue, TheLongestWaitingPlayerOnAnyServerIsTakenFirst) {
   EXPECT_EQ(first.to("d:4"), std::vector<std::string>{st_black});
 }
 
+// The server that relays no move between them still keeps each player's clock: a move from the
+// other server gives the player the move, and the end of the game said over there stops it.
+TEST_F(SharedQueue, ClocksFollowMovesAndTheEndOfTheGameAcrossServers) {
+  Server& first = add_server();
+  Server& second = add_server();
+  first.enter("a:1");
+  second.enter("c:3");
+  first.ready("a:1");
+  test_support::run_for(50ms);
+  second.ready("c:3");
+  ASSERT_TRUE(receives(first, "a:1", 1));
+  ASSERT_TRUE(receives(second, "c:3", 1));
+  const server::ConnectionNumber a = first.table.connection(0);
+  const server::ConnectionNumber c = second.table.connection(0);
+  EXPECT_TRUE(first.logic.move_clock().has_move(a)) << "white moves first";
+  EXPECT_FALSE(second.logic.move_clock().has_move(c));
+
+  first.move("a:1", "375:375");
+  ASSERT_TRUE(receives(second, "c:3", 2));
+  EXPECT_FALSE(first.logic.move_clock().has_move(a));
+  EXPECT_TRUE(second.logic.move_clock().has_move(c));
+
+  first.logic.data_arrived("a:1", "JS:\xB0\xD7\xC9\xAB:\xD5\xE6");  // JS:白色:真
+  EXPECT_TRUE(wait_until([&] { return !second.logic.move_clock().has_move(c); }, 5s))
+      << "the loser's clock ran on after the game";
+}
+
 TEST_F(SharedQueue, AWaitingPlayerWhoLeavesIsTakenOutOfTheQueue) {
   Server& first = add_server();
   Server& second = add_server();
