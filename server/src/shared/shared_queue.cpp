@@ -321,25 +321,29 @@ void SharedQueue::read_inbox() {
                             [this](const redisReply* reply) {
                               reading_ = false;
                               if (reply == nullptr) return;  // read again once the link is back
-                              // [[stream, [[id, [field, value, ...]], ...]]], or nil when nothing
-                              // came.
-                              if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 1 &&
-                                  reply->element[0]->elements == 2) {
-                                const redisReply* entries = reply->element[0]->element[1];
-                                for (std::size_t i = 0; i < entries->elements; ++i) {
-                                  const redisReply* item = entries->element[i];
-                                  if (item->elements != 2) continue;
-                                  last_read_ = reply_text(item->element[0]);
-                                  Fields message;
-                                  const redisReply* fields = item->element[1];
-                                  for (std::size_t f = 0; f + 1 < fields->elements; f += 2)
-                                    message[reply_text(fields->element[f])] =
-                                        reply_text(fields->element[f + 1]);
-                                  take_message(message);
-                                }
-                              }
+                              take_batch(reply);
                               read_inbox();
                             });
+}
+
+// [[stream, [[id, [field, value, ...]], ...]]], or nil when nothing came.
+void SharedQueue::take_batch(const redisReply* reply) {
+  if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 1 || reply->element[0]->elements != 2)
+    return;
+  const redisReply* entries = reply->element[0]->element[1];
+  for (std::size_t i = 0; i < entries->elements; ++i) {
+    const redisReply* item = entries->element[i];
+    if (item->elements != 2) continue;
+    last_read_ = reply_text(item->element[0]);
+    Fields message;
+    const redisReply* fields = item->element[1];
+    for (std::size_t f = 0; f + 1 < fields->elements; f += 2)
+      message[reply_text(fields->element[f])] = reply_text(fields->element[f + 1]);
+    take_message(message);
+  }
+  // What has been read is not needed again: the inbox holds only what is on its way.
+  if (entries->elements > 0)
+    commands_.command({"XTRIM", key("inbox", name_), "MINID", "~", last_read_});
 }
 
 void SharedQueue::take_message(const Fields& message) {

@@ -9,7 +9,7 @@
 //   it), and the pairing is written to the waiting player's server in that same step.
 // - Each server reads its own Redis stream (its inbox); the others append pairings, moves and
 //   departures for its players there. A stream keeps what arrives while its reader reconnects,
-//   which a publish to nobody would lose.
+//   which a publish to nobody would lose; what has been read is trimmed away.
 // - Each server says it is alive with a key that lapses; one that stops is taken as gone after a
 //   grace period, and the players whose rivals were on it are told the rivals left.
 // - Without Redis the server pairs its own players (its queue's share comes back to it), buffers
@@ -90,6 +90,7 @@ class SharedQueue : public QObject, public SharedPairing {
   void unqueue(ConnectionNumber player);
 
   void read_inbox();
+  void take_batch(const redisReply* reply);
   void take_message(const Fields& message);
   void send_to(const std::string& server, std::vector<std::string> fields);
 
