@@ -8,6 +8,7 @@
 #include <test_support/event_loop.h>
 #include <test_support/free_port.h>
 #include <test_support/redis_server_process.h>
+#include <test_support/tcp_forwarder.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ server::SharedQueue::Timing quick() {
 }
 
 struct Server {
+  // `redis_port`: Redis itself, or a forwarder in front of it.
   explicit Server(std::uint16_t redis_port)
       : queue(logic, recorder, server::RedisAddress{"127.0.0.1", redis_port}, quick()) {
     queue.start();
@@ -358,6 +360,50 @@ TEST_F(SharedQueue, ARedisThatStopsAnsweringIsTakenAsGone) {
   second.ready("d:4");
   ASSERT_TRUE(receives(second, "d:4", 1));
   EXPECT_EQ(second.to("d:4"), std::vector<std::string>{st_black});
+}
+
+// One server alone loses its way to Redis while the others keep theirs: they take it as gone
+// and tell its players' rivals. When it comes back it learns so, tells its own players the same,
+// drops what it kept for the others, and plays on under a new name.
+TEST_F(SharedQueue, AServerCutOffLongerThanItsWordHoldsComesBackAsANewOne) {
+  test_support::TcpForwarder path(redis.port());
+  servers.push_back(std::make_unique<Server>(path.port()));
+  Server& cut_off = *servers.back();
+  ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
+  Server& other = add_server();
+  cut_off.enter("a:1");
+  other.enter("b:2");
+  cut_off.ready("a:1");
+  test_support::run_for(50ms);
+  other.ready("b:2");
+  ASSERT_TRUE(receives(other, "b:2", 1));
+  const std::string old_name = cut_off.queue.server_name();
+
+  path.cut();
+  ASSERT_TRUE(wait_until([&] { return !cut_off.queue.shared(); }, 5s));
+  cut_off.move("a:1", "400:400");  // kept for a rival that will be told first
+  ASSERT_TRUE(receives(other, "b:2", 2)) << other.story();
+  EXPECT_EQ(other.to("b:2")[1], rival_left);
+
+  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
+  ASSERT_TRUE(receives(cut_off, "a:1", 2));
+  EXPECT_EQ(cut_off.to("a:1")[1], rival_left);
+  EXPECT_NE(cut_off.queue.server_name(), old_name);
+  test_support::run_for(200ms);
+  EXPECT_EQ(other.to("b:2").size(), 2u) << "the kept move reached a player told its rival left";
+
+  // And it plays on with the others.
+  cut_off.ready("a:1");
+  test_support::run_for(50ms);
+  other.ready("b:2");
+  ASSERT_TRUE(receives(other, "b:2", 3));
+  ASSERT_TRUE(receives(cut_off, "a:1", 3));
+  EXPECT_EQ(other.to("b:2")[2], st_black);
+  EXPECT_EQ(cut_off.to("a:1")[2], st_white);
+  cut_off.move("a:1", "1:1");
+  ASSERT_TRUE(receives(other, "b:2", 4));
+  EXPECT_EQ(other.to("b:2")[3], "DSXQ:1:1");
 }
 
 }  // namespace

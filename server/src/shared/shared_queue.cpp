@@ -124,9 +124,12 @@ std::string SharedQueue::entry_of(ConnectionNumber player, std::string_view clie
 // A server that others took as gone while it was cut off comes back under a new name: its old
 // players' rivals have been told, so it tells its own players the same.
 void SharedQueue::link_up() {
-  commands_.command({"EXISTS", key("gone", name_)}, [this](const redisReply* reply) {
-    if (reply != nullptr) rejoin(reply->type == REDIS_REPLY_INTEGER && reply->integer == 1);
-  });
+  commands_.command({"EVAL", text_of(lua::come_back()), "0", std::string(prefix), name_,
+                     std::to_string(timing_.alive_for.count())},
+                    [this](const redisReply* reply) {
+                      if (reply != nullptr)
+                        rejoin(reply->type == REDIS_REPLY_INTEGER && reply->integer == 1);
+                    });
 }
 
 void SharedQueue::rejoin(bool declared_gone) {
@@ -139,8 +142,8 @@ void SharedQueue::rejoin(bool declared_gone) {
     outbox_.clear();
     name_ = fresh_name();
     last_read_ = "0";
+    say_alive();
   }
-  say_alive();
   commands_.command({"EVAL", text_of(lua::forget_server()), "1", key("queue"), name_});
   for (auto& command : std::exchange(outbox_, {})) commands_.command(command);
   shared_ = true;
@@ -177,10 +180,12 @@ void SharedQueue::check_peers() {
   std::set<std::string> peers;
   for (const auto& [number, remote] : remotes_) peers.insert(remote.server);
   for (const std::string& peer : peers) {
-    commands_.command({"EXISTS", key("alive", peer)}, [this, peer](const redisReply* reply) {
-      if (reply != nullptr && reply->type == REDIS_REPLY_INTEGER && reply->integer == 0)
-        peer_gone(peer);
-    });
+    commands_.command(
+        {"EVAL", text_of(lua::declare_gone()), "0", std::string(prefix), peer},
+        [this, peer](const redisReply* reply) {
+          if (reply != nullptr && reply->type == REDIS_REPLY_INTEGER && reply->integer == 1)
+            peer_gone(peer);
+        });
   }
 }
 
@@ -194,8 +199,6 @@ void SharedQueue::peer_gone(const std::string& server) {
     logic_.rival_left(number);
     forget(number);
   }
-  commands_.command({"SET", key("gone", server), "1", "EX", "3600"});
-  commands_.command({"DEL", key("inbox", server)});
   log_.log(std::string(peer_before) + server + std::string(peer_after),
            chronicle::number_of(LogCategory::other));
 }
