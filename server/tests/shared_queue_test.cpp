@@ -45,8 +45,8 @@ server::SharedQueue::Timing quick() {
 
 struct Server {
   // `redis_port`: Redis itself, or a forwarder in front of it.
-  explicit Server(std::uint16_t redis_port)
-      : queue(logic, recorder, server::RedisAddress{"127.0.0.1", redis_port}, quick()) {
+  explicit Server(std::uint16_t redis_port, std::string redis_host = "127.0.0.1")
+      : queue(logic, recorder, server::RedisAddress{std::move(redis_host), redis_port}, quick()) {
     queue.start();
   }
   void enter(const std::string& id) { logic.client_entered(id, recorder.link_for(id)); }
@@ -199,6 +199,21 @@ TEST_F(SharedQueue, ClocksFollowMovesAndTheEndOfTheGameAcrossServers) {
   first.logic.data_arrived("a:1", "JS:\xB0\xD7\xC9\xAB:\xD5\xE6");  // JS:白色:真
   EXPECT_TRUE(wait_until([&] { return !second.logic.move_clock().has_move(c); }, 5s))
       << "the loser's clock ran on after the game";
+}
+
+// A host name is looked up away from the event thread, and the servers meet as with an address.
+TEST_F(SharedQueue, RedisNamedByItsHostNameIsFound) {
+  servers.push_back(std::make_unique<Server>(redis.port(), "localhost"));
+  Server& named = *servers.back();
+  ASSERT_TRUE(wait_until([&] { return named.queue.shared(); }, 5s));
+  Server& other = add_server();
+  named.enter("a:1");
+  other.enter("b:2");
+  named.ready("a:1");
+  test_support::run_for(50ms);
+  other.ready("b:2");
+  ASSERT_TRUE(receives(named, "a:1", 1));
+  EXPECT_EQ(named.to("a:1"), std::vector<std::string>{st_white});
 }
 
 TEST_F(SharedQueue, AWaitingPlayerWhoLeavesIsTakenOutOfTheQueue) {

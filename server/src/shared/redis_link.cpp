@@ -4,6 +4,11 @@
 #include <hiredis/async.h>
 #include <hiredis/hiredis.h>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <thread>
+
 namespace server {
 
 RedisLink::RedisLink(std::string host, int port, Timing timing, QObject* parent)
@@ -40,9 +45,63 @@ void RedisLink::start() {
   connect_now();
 }
 
+struct RedisLink::Lookup {
+  std::mutex mutex;
+  bool done = false;
+  std::string address;  // empty when the name was not found
+};
+
+std::string RedisLink::address_now() {
+  in6_addr numeric{};
+  if (::inet_pton(AF_INET, host_.c_str(), &numeric) == 1 ||
+      ::inet_pton(AF_INET6, host_.c_str(), &numeric) == 1)
+    return host_;
+  if (lookup_) {
+    std::lock_guard lock(lookup_->mutex);
+    if (!lookup_->done) return {};
+    std::string found = lookup_->address;
+    lookup_.reset();  // the next attempt looks again, as the address may change
+    if (!found.empty()) return found;
+  }
+  lookup_ = std::make_shared<Lookup>();
+  std::thread([lookup = lookup_, host = host_] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string address;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+      // IPv4 first, as Redis listens on it by default; IPv6 where the name has nothing else.
+      const addrinfo* chosen = found;
+      for (const addrinfo* each = found; each != nullptr; each = each->ai_next)
+        if (each->ai_family == AF_INET) {
+          chosen = each;
+          break;
+        }
+      char text[INET6_ADDRSTRLEN] = {};
+      const void* where =
+          chosen->ai_family == AF_INET
+              ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(chosen->ai_addr)->sin_addr)
+              : static_cast<const void*>(
+                    &reinterpret_cast<sockaddr_in6*>(chosen->ai_addr)->sin6_addr);
+      if (::inet_ntop(chosen->ai_family, where, text, sizeof text) != nullptr) address = text;
+    }
+    if (found != nullptr) ::freeaddrinfo(found);
+    std::lock_guard lock(lookup->mutex);
+    lookup->address = address;
+    lookup->done = true;
+  }).detach();
+  return {};
+}
+
 void RedisLink::connect_now() {
   if (closing_ || context_ != nullptr) return;
-  redisAsyncContext* context = redisAsyncConnect(host_.c_str(), port_);
+  const std::string address = address_now();
+  if (address.empty()) {
+    retry_timer_.start();
+    return;
+  }
+  redisAsyncContext* context = redisAsyncConnect(address.c_str(), port_);
   if (context == nullptr || context->err != 0) {
     if (context != nullptr) redisAsyncFree(context);
     retry_timer_.start();

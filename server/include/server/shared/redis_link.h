@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,17 @@ class RedisLink : public QObject {
   static void on_reply(redisAsyncContext* context, void* reply, void* data);
 
   void connect_now();
+  // The address to connect to now: the host itself when it is numeric; for a name, what a lookup
+  // on a thread of its own found (empty while it runs), so that a slow name service never holds
+  // the event thread.
+  std::string address_now();
   void lost();
   void drop();  // gives up the current context
   void check_answers();
 
   std::string host_;
+  struct Lookup;
+  std::shared_ptr<Lookup> lookup_;  // shared with the thread that runs it
   int port_;
   Timing timing_;
   redisAsyncContext* context_ = nullptr;
