@@ -73,6 +73,14 @@ std::vector<Option> options() {
       number("port", "N", "Listens on TCP port N (default 19730).", 1, 65535, &ServerOptions::port),
       ipv4("listen", "ADDRESS", "Listens on this local IPv4 address only (default: every one).",
            &ServerOptions::listen_address),
+      number("per-address", "N",
+             "Takes at most N connections from one IPv4 address at once, letting go the one "
+             "silent longest that never got ready to make room (default 256, 0 for no limit).",
+             0, 1 << 30, &ServerOptions::per_address),
+      number("move-limit", "SECONDS",
+             "Ends the connection of a player who has the move and makes none for SECONDS, so "
+             "its rival is told it left (default 300, 0 for no limit).",
+             0, 24 * 3600, &ServerOptions::move_limit_seconds),
   };
 }
 

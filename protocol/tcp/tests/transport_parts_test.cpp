@@ -1,6 +1,8 @@
 // The transport's arithmetic on its own, with time as data: the read budget, the size of the next
-// delivery and the order in which paused connections are resumed; and refused socket options.
+// delivery, the order in which paused connections are resumed, whom room is made from; and refused
+// socket options.
 #include "delivery_size.h"
+#include "idle_roster.h"
 #include "resume_schedule.h"
 #include "socket_ops.h"
 #include "token_bucket.h"
@@ -120,6 +122,39 @@ TEST(ResumeSchedule, GivesWhatIsDueEarliestFirstAndKeepsTheRest) {
   EXPECT_EQ(schedule.earliest(), t0 + 30ms);
   EXPECT_EQ(schedule.take_due(t0 + 1s), std::vector<std::uint64_t>{3});
   EXPECT_EQ(schedule.earliest(), std::nullopt);
+}
+
+// Room is made from the connection that never readied and has said nothing for longest; a
+// player who readied is never chosen, and each address counts all of its connections.
+TEST(IdleRoster, ChoosesTheUnreadyConnectionSilentLongestAndCountsEachAddress) {
+  constexpr IdleRoster::Address here = 1, there = 2;
+  IdleRoster roster;
+  EXPECT_EQ(roster.longest_idle(), std::nullopt);
+  roster.add(1, here);
+  roster.add(2, there);
+  roster.add(3, here);
+  EXPECT_EQ(roster.count(here), 2);
+  EXPECT_EQ(roster.longest_idle(), 1u);
+  EXPECT_EQ(roster.longest_idle_of(there), 2u);
+
+  roster.touch(1);  // 1 spoke: now 2 has been silent longest
+  EXPECT_EQ(roster.longest_idle(), 2u);
+  EXPECT_EQ(roster.longest_idle_of(here), 3u);
+
+  roster.settle(3);  // 3 readied: never chosen, still counted
+  roster.touch(3);
+  EXPECT_EQ(roster.longest_idle_of(here), 1u);
+  EXPECT_EQ(roster.count(here), 2);
+
+  roster.remove(1);
+  roster.remove(2);
+  EXPECT_EQ(roster.longest_idle(), std::nullopt);
+  EXPECT_EQ(roster.longest_idle_of(here), std::nullopt);
+  EXPECT_EQ(roster.count(here), 1);
+  EXPECT_EQ(roster.count(there), 0);
+  roster.remove(3);
+  roster.remove(3);  // a second removal changes nothing
+  EXPECT_EQ(roster.count(here), 0);
 }
 
 }  // namespace

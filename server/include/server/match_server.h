@@ -11,6 +11,7 @@
 #include <protocol/tcp_server.h>
 
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -42,15 +43,19 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   // `log` when given, else `own_log`.
   MatchServer(const ServerOptions& options, std::unique_ptr<ChronicleLog> own_log, LogSink* log);
   void connect_events();
+  void watch_the_move_clock();
 
   void send(Link to, std::string_view text) override;
   void set_port(std::int32_t port) override;
+  void mark_player(Link player) override;
+  void close(Link connection) override;
   void show_online_count(std::string_view text) override;
 
   std::unique_ptr<ChronicleLog> own_log_;  // empty with a log of the caller's
   ConnectionTable table_;
   ServerLogic logic_;
   std::string online_count_;
+  QTimer move_timer_;  // looks for overdue moves
   // Goes first, without events, so no handler runs on a table that is going.
   std::unique_ptr<protocol::TcpServer> tcp_server_;
 };
