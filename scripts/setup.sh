@@ -19,7 +19,8 @@ play_packages=(
 # What testing adds: GoogleTest, clang for the fuzzers, a private X server with the tools that
 # drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
 # the network namespaces of the tests on a real network path, and what building, validating and
-# installing the packages and the proxy's test need.
+# installing the packages and the proxy's test need (logrotate, strace and pgrep for the server
+# package's rotation and system-call checks).
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick openbox
@@ -30,6 +31,9 @@ test_packages=(
   systemd
   haproxy
   iproute2
+  logrotate
+  strace
+  procps
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a
