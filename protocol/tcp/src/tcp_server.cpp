@@ -219,12 +219,10 @@ void TcpServer::Impl::listen() {
   close_listener();
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) return;
-  // Lets the port be taken again while connections accepted on it earlier are still open.
-  const int on = 1;
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  report_once(reuse_address(fd.get()));
   // Accepted sockets inherit these, which saves system calls on every accept of a join storm.
-  set_no_delay(fd.get());
-  keep_alive(fd.get(), liveness_);
+  report_once(set_no_delay(fd.get()));
+  report_once(keep_alive(fd.get(), liveness_));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(address_);

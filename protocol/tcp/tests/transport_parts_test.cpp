@@ -1,12 +1,20 @@
 // The transport's arithmetic on its own, with time as data: the read budget, the size of the next
-// delivery, the order in which paused connections are resumed and whom room is made from.
+// delivery, the order in which paused connections are resumed, whom room is made from; and refused
+// socket options.
 #include "delivery_size.h"
 #include "idle_roster.h"
 #include "resume_schedule.h"
+#include "socket_ops.h"
 #include "token_bucket.h"
+
+#include <posix/unique_fd.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -150,3 +158,40 @@ TEST(IdleRoster, ChoosesTheUnreadyConnectionSilentLongestAndCountsEachAddress) {
 }
 
 }  // namespace
+
+// A refused option is answered with its name and reason, and told once per option however many
+// sockets it is refused on.
+TEST(SocketOptions, ARefusedOptionIsNamedAndReportedOnce) {
+  using protocol::detail::keep_alive;
+  using protocol::detail::report_once;
+  using protocol::detail::set_no_delay;
+  const posix::UniqueFd tcp(::socket(AF_INET, SOCK_STREAM, 0));
+  ASSERT_TRUE(tcp);
+  EXPECT_FALSE(set_no_delay(tcp.get()));
+  EXPECT_FALSE(keep_alive(tcp.get(), protocol::Liveness{}));
+
+  protocol::Liveness never_idle;
+  never_idle.idle = std::chrono::seconds(-1);
+  const auto refused = keep_alive(tcp.get(), never_idle);
+  ASSERT_TRUE(refused);
+  EXPECT_STREQ(refused->option, "TCP_KEEPIDLE");
+  EXPECT_EQ(refused->error, EINVAL);
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const posix::UniqueFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+  const auto not_a_socket = set_no_delay(read_end.get());
+  ASSERT_TRUE(not_a_socket);
+  EXPECT_EQ(not_a_socket->error, ENOTSOCK);
+
+  testing::internal::CaptureStderr();
+  report_once(not_a_socket);
+  report_once(set_no_delay(write_end.get()));
+  report_once(refused);
+  report_once(std::nullopt);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "warning: the system refused the socket option TCP_NODELAY (Socket operation on "
+            "non-socket); going on without it\n"
+            "warning: the system refused the socket option TCP_KEEPIDLE (Invalid argument); going "
+            "on without it\n");
+}

@@ -12,7 +12,8 @@
 
 namespace server {
 
-// What the operator chose; without options, what the server has always done.
+// What the operator chose; without options, what the server has always done. An option is a
+// field here and a line in the option table of command_line.cpp.
 struct ServerOptions {
   std::int32_t port = protocol::TcpServer::default_port;
   std::uint32_t listen_address = 0;  // IPv4 in host order; 0 is every local address

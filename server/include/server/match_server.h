@@ -34,7 +34,6 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   const ConnectionTable& table() const { return table_; }
   ConnectionTable& table() { return table_; }  // for a view that follows its changes
   std::int32_t port() const { return tcp_server_->port(); }
-  bool is_listening() const { return tcp_server_->is_listening(); }
   // The text of the port box (GBK), read and logged as the change button does.
   void change_port(std::string_view port_text) { logic_.change_port(port_text); }
   // "当前在线人数：" n " 人" (GBK) for the players connected now.
