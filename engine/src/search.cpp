@@ -39,16 +39,24 @@ Style style_of(Level level) {
   return {max_ply, 16, 0, true, true};
 }
 
+// What a part of the think may use: until a point in time, or with a node budget a number of
+// nodes (0: no cap of its own).
+struct Share {
+  clock::time_point until = clock::time_point::max();
+  std::uint64_t nodes = 0;
+};
+
 // One think: the board, its limits and what the search found so far.
 class Think {
  public:
   Think(const Position& position, Side to_move, TranspositionTable& table, Style style,
-        std::uint64_t seed, Limits& limits)
+        std::uint64_t seed, Limits& limits, std::uint64_t node_budget)
       : board_(position, to_move),
         table_(table),
         style_(style),
         rng_(seed),
         limits_(limits),
+        node_budget_(node_budget),
         threats_(board_, limits_) {}
 
   SearchReport run();
@@ -59,16 +67,19 @@ class Think {
   int search(int depth, int alpha, int beta, int ply);
   int tree_vcf(int ply);
   int root_search(std::vector<int>& moves, int depth, int& best_score);
-  std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
+  std::vector<int> refute_rival_threats(const std::vector<int>& moves, const Share& share);
+  Share share_until(int percent) const;
+  bool spent(const Share& share, std::uint64_t since) const;
   bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
-  int threat_search(clock::time_point until, std::uint64_t max_nodes, int depth, bool fours_only,
-                    int* moves = nullptr);
+  int threat_search(const Share& share, int depth, bool fours_only, int* moves = nullptr);
 
   Board board_;
   TranspositionTable& table_;
   Style style_;
   std::mt19937_64 rng_;
   Limits& limits_;
+  std::uint64_t node_budget_;  // with one, parts of the think get shares of it, not of the time
+  clock::time_point start_;
   ThreatSearch threats_;
   std::uint64_t side_nodes_ = 0;  // visited under limits of their own
 };
@@ -214,38 +225,51 @@ int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
 // Whether the rival, were it to move now, wins by fours (or threes at full strength).
 bool Think::rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes) {
   board_.pass();
-  const bool wins = threat_search(until, max_nodes, 8, true) >= 0 ||
-                    (style_.vct && threat_search(until, max_nodes, 5, false) >= 0);
+  const Share share{until, max_nodes};
+  const bool wins =
+      threat_search(share, 8, true) >= 0 || (style_.vct && threat_search(share, 5, false) >= 0);
   board_.pass();
   return wins;
 }
 
-// The threat search for the side to move under limits of its own, ending by `until`.
-int Think::threat_search(clock::time_point until, std::uint64_t max_nodes, int depth,
-                         bool fours_only, int* moves) {
-  Limits share = limits_.share(until, max_nodes);
-  threats_.use_limits(share);
+// The threat search for the side to move under limits of its own.
+int Think::threat_search(const Share& share, int depth, bool fours_only, int* moves) {
+  Limits limits = limits_.share(share.until, share.nodes);
+  threats_.use_limits(limits);
   const int p = threats_.deepening(depth, fours_only, moves);
   threats_.use_limits(limits_);
-  side_nodes_ += share.nodes();
+  side_nodes_ += limits.nodes();
   limits_.check();
   return p;
 }
 
+// The part of the think that ends at `percent` of its budget: of the time, or of the nodes.
+Share Think::share_until(int percent) const {
+  if (node_budget_)
+    return {clock::time_point::max(), std::max<std::uint64_t>(node_budget_ * percent / 100, 1)};
+  return {start_ + (limits_.deadline() - start_) * percent / 100, 0};
+}
+
+// Whether a part has used its share, counting the side nodes since `since`.
+bool Think::spent(const Share& share, std::uint64_t since) const {
+  if (node_budget_) return side_nodes_ - since >= share.nodes;
+  return clock::now() >= share.until;
+}
+
 // The moves after which the rival has no win by threats; all of them if none stops it.
-std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves,
-                                             clock::time_point until) {
-  if (!rival_wins_by_threats(until, 50000)) return moves;
+std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves, const Share& share) {
+  const std::uint64_t since = side_nodes_;
+  if (!rival_wins_by_threats(share.until, 50000)) return moves;
   std::vector<int> holding;
   for (int p : moves) {
     // Moves there was no time to try stay in: better unproven than left out.
-    if (clock::now() >= until) {
+    if (spent(share, since)) {
       holding.push_back(p);
       continue;
     }
     board_.play(p);
     board_.pass();
-    const bool lost = rival_wins_by_threats(until, 2500);
+    const bool lost = rival_wins_by_threats(share.until, 2500);
     board_.pass();
     board_.undo();
     if (!lost) holding.push_back(p);
@@ -269,17 +293,15 @@ SearchReport Think::run() {
   if (const auto& fives = board_.threats(d).five; !fives.empty())
     return finish(fives.first(), fives.many() ? -mate + 2 : 0, false);
 
-  const auto start = clock::now();
-  const auto total = limits_.deadline() - start;
   // The parts of the think end at these shares of the budget; the main search takes the rest.
-  auto by = [&](int percent) { return start + total * percent / 100; };
+  if (!node_budget_) start_ = clock::now();
   int own_moves = 0;
   if (style_.vcf) {
-    if (const int p = threat_search(by(5), 0, 12, true, &own_moves); p >= 0)
+    if (const int p = threat_search(share_until(5), 12, true, &own_moves); p >= 0)
       return finish(p, mate - (2 * own_moves + 1), true);
   }
   if (style_.vct) {
-    if (const int p = threat_search(by(20), 0, 8, false, &own_moves); p >= 0)
+    if (const int p = threat_search(share_until(20), 8, false, &own_moves); p >= 0)
       return finish(p, mate - (2 * own_moves + 1), true);
   }
 
@@ -292,7 +314,7 @@ SearchReport Think::run() {
   // met by trying which moves leave the rival without a win.
   if (style_.vcf && moves.size() > 1 && board_.threats(d).win_next.empty()) {
     if (moves.size() > 24) moves.resize(24);
-    moves = refute_rival_threats(moves, by(35));
+    moves = refute_rival_threats(moves, share_until(35));
   }
   int best_score = 0;
   for (int depth = 1; depth <= style_.max_depth; ++depth) {
@@ -304,7 +326,9 @@ SearchReport Think::run() {
     }
     if (limits_.stopped() || is_mate(best_score) || moves.size() == 1) break;
     // The next iteration would most likely be cut short early on.
-    if (clock::now() > by(70)) break;
+    if (node_budget_ ? limits_.nodes() + side_nodes_ > node_budget_ * 7 / 10
+                     : clock::now() > share_until(70).until)
+      break;
   }
   return finish(moves.front(), best_score, false);
 }
@@ -313,12 +337,19 @@ SearchReport Think::run() {
 
 SearchReport Searcher::think(const Position& position, Side to_move, Budget budget, Level level,
                              std::uint64_t seed, const std::atomic<bool>* cancel) {
-  const auto start = clock::now();
-  // The answer is due at the budget; a small margin covers leaving the search.
-  const auto margin =
-      std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
-  Limits limits(start + budget.time - margin, budget.max_nodes, cancel);
-  Think think(position, to_move, table_, style_of(level), seed, limits);
+  const auto start = clock::now();  // for the report only
+  // The answer is due at the budget; a small margin covers leaving the search. A node budget
+  // replaces the deadline altogether.
+  const auto margin = std::clamp<std::chrono::microseconds>(
+      budget.time / 20, std::chrono::microseconds(0), std::chrono::milliseconds(5));
+  // A day at most: no budget may overflow the clock.
+  const auto time = std::min<std::chrono::milliseconds>(budget.time, std::chrono::hours(24));
+  const auto deadline = budget.max_nodes ? clock::time_point::max() : start + time - margin;
+  Style style = style_of(level);
+  if (budget.max_depth > 0) style.max_depth = std::min(budget.max_depth, max_ply);
+  Limits limits(deadline, budget.max_nodes, cancel);
+  table_.next_generation();
+  Think think(position, to_move, table_, style, seed, limits, budget.max_nodes);
   SearchReport report = think.run();
   report.nodes = limits.nodes() + think.side_nodes();
   report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start);
