@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "managed_brain.h"
@@ -101,11 +102,15 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
     moves.push_back(start[i]);
   }
   bool told[2] = {false, false};  // whether the player has had the board once
+  // Some brains print their move a moment before they listen again, and drop what comes in that
+  // moment: a brain hears nothing within 20 ms of its answer.
+  Clock::time_point answered[2] = {};
   const auto turn = std::chrono::milliseconds(o.ms);
   const auto too_late = 3 * turn + std::chrono::seconds(1);
   for (int colour = int(moves.size() % 2);; colour ^= 1) {
     if (board.full()) return Game{Result::draw, board.stone_count(), "full board"};
     ManagedBrain& brain = *players[colour];
+    std::this_thread::sleep_until(answered[colour] + std::chrono::milliseconds(20));
     if (!told[colour]) {
       brain.send("BOARD");
       // Stones of the mover are 1, the other's 2, in the order they were played.
@@ -120,6 +125,7 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
     const auto reply =
         brain.answer(std::chrono::duration_cast<std::chrono::milliseconds>(too_late));
     const int stones = board.stone_count();
+    answered[colour] = Clock::now();
     if (!reply) return loss_of(colour, "no answer in time", stones);
     if (Clock::now() - asked > too_late) return loss_of(colour, "too late", stones);
     const auto m = parse_move(*reply);
