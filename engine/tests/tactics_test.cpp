@@ -121,6 +121,23 @@ TEST(Think, ANodeBudgetRepeatsNodeForNodeWhateverTheClockSays) {
     }
 }
 
+TEST(Think, ANewGameForgetsWhatEarlierGamesTaught) {
+  const Position quiet = board_of({"", "", "", "", "", "", ".......B", "......WW.", "......B"});
+  const Position other = board_of({"", "", "", "", ".....W", "......B", ".......W", "......B"});
+  const engine::Budget budget{1ms, 10000000, 5};  // a fixed depth: the nodes tell what was known
+  engine::Engine fresh, used;
+  fresh.think(quiet, Side::black, budget, Level::hard, 7);
+  used.think(other, Side::white, budget, Level::hard, 7);
+  used.think(quiet, Side::black, budget, Level::hard, 7);
+  // The table and the move history of the earlier thinks change what is searched...
+  EXPECT_NE(used.last_report().nodes, fresh.last_report().nodes);
+  used.new_game();
+  used.think(quiet, Side::black, budget, Level::hard, 7);
+  // ...and a new game starts as a fresh engine does.
+  EXPECT_EQ(used.last_report().nodes, fresh.last_report().nodes);
+  EXPECT_EQ(used.last_report().move, fresh.last_report().move);
+}
+
 TEST(Think, AnswersWithinItsBudgetAndWhenCancelled) {
   // Quiet: nothing forced, so only the clock or the flag ends the think.
   const Position pos = board_of({"", "", "", "", "", "", ".......B", "......WW.", "......B"});
