@@ -426,7 +426,7 @@ SearchReport Think::run() {
     if (limits_.stopped() || is_mate(best_score) || moves.size() == 1) break;
     // The next iteration would most likely be cut short early on.
     if (node_budget_ ? limits_.nodes() + side_nodes_ > node_budget_ * 7 / 10
-                     : clock::now() > share_until(70).until)
+                     : clock::now() > share_until(90).until)
       break;
   }
   return finish(moves.front(), best_score, false);
