@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -282,6 +283,8 @@ void rule_checks(const Options& o, std::uint64_t& seed) {
 std::uint64_t signature(bool quiet) {
   std::uint64_t nodes = 0;
   double seconds = 0;
+  // Processor time as well as the clock's: on a shared machine the clock counts others' work.
+  const std::clock_t cpu_start = std::clock();
   engine::Engine e(std::size_t{16} << 20);
   for (int i = 0; i < 16; ++i) {
     std::mt19937_64 rng(1000 + i);
@@ -292,9 +295,13 @@ std::uint64_t signature(bool quiet) {
     nodes += e.last_report().nodes;
     seconds += e.last_report().elapsed.count() / 1e6;
   }
+  const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   if (!quiet)
-    std::fprintf(stderr, "%llu nodes in %.2f s: %.0f nodes per second\n",
-                 static_cast<unsigned long long>(nodes), seconds, nodes / seconds);
+    std::fprintf(stderr,
+                 "%llu nodes in %.2f s (%.2f s of processor): %.0f nodes per second of the clock, "
+                 "%.0f of the processor\n",
+                 static_cast<unsigned long long>(nodes), seconds, cpu, nodes / seconds,
+                 nodes / cpu);
   return nodes;
 }
 
