@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "board.h"
@@ -29,8 +28,6 @@ struct Style {
   // Threat-space quiescence at the leaves (fours, and answers to open threes) in place of the
   // wins by fours sought at every node of the tree.
   bool quiescence = false;
-  // A second thread searching beside the first under a time budget, sharing the table.
-  bool helper = false;
 };
 
 Style style_of(Level level) {
@@ -42,7 +39,7 @@ Style style_of(Level level) {
     case Level::hard:
       break;
   }
-  return {max_ply, 16, 0, true, true, true, true};
+  return {max_ply, 16, 0, true, true, true};
 }
 
 // Answers to the rival's open three searched at most this deep in the quiescence.
@@ -70,7 +67,6 @@ class Think {
         threats_(board_, limits_) {}
 
   SearchReport run();
-  void help();
   std::uint64_t side_nodes() const { return side_nodes_; }
 
  private:
@@ -167,7 +163,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
 
   const std::uint64_t hash = board_.hash();
   int tt_move = -1;
-  if (const auto e = table_.find(hash)) {
+  if (const TableEntry* e = table_.find(hash)) {
     tt_move = e->move;
     int score = e->score;
     if (score > win_score) score -= ply;
@@ -247,7 +243,7 @@ int Think::quiesce(int alpha, int beta, int ply, int defences) {
   }
   const std::uint64_t hash = board_.hash();
   int tt_move = -1;
-  if (const auto e = table_.find(hash)) {
+  if (const TableEntry* e = table_.find(hash)) {
     tt_move = e->move;
     int score = e->score;
     if (score > win_score) score -= ply;
@@ -380,20 +376,6 @@ std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves, cons
   return holding.empty() ? moves : holding;
 }
 
-// The helper thread's think: the main search a ply ahead of the first thread, filling the shared
-// table; its own move is not used. The root's threat searches are the first thread's.
-void Think::help() {
-  const int a = board_.side_to_move(), d = a ^ 1;
-  if (board_.stones() == 0 || !board_.threats(a).five.empty() || !board_.threats(d).five.empty())
-    return;
-  std::vector<int> moves = candidates(0, -1, 0);
-  for (int depth = 2; depth <= style_.max_depth && moves.size() > 1; ++depth) {
-    int score = 0;
-    root_search(moves, depth, score);
-    if (limits_.stopped() || is_mate(score)) break;
-  }
-}
-
 SearchReport Think::run() {
   SearchReport report;
   const int a = board_.side_to_move(), d = a ^ 1;
@@ -467,25 +449,9 @@ SearchReport Searcher::think(const Position& position, Side to_move, Budget budg
   Limits limits(deadline, budget.max_nodes, cancel);
   table_.next_generation();
   history_.age();
-  // With a node budget the think stays on one thread: two would not repeat node for node.
-  const bool helped = style.helper && !budget.max_nodes && time >= std::chrono::milliseconds(50) &&
-                      std::thread::hardware_concurrency() >= 2;
-  std::atomic<bool> helper_done{false};
-  Limits helper_limits(deadline, 0, &helper_done);
-  MoveHistory helper_history = history_;
-  std::uint64_t helper_nodes = 0;
-  std::thread helper;
-  if (helped)
-    helper = std::thread([&] {
-      Think think(position, to_move, table_, helper_history, style, seed, helper_limits, 0);
-      think.help();
-      helper_nodes = helper_limits.nodes() + think.side_nodes();
-    });
   Think think(position, to_move, table_, history_, style, seed, limits, budget.max_nodes);
   SearchReport report = think.run();
-  helper_done = true;  // also when the first thread was cancelled
-  if (helper.joinable()) helper.join();
-  report.nodes = limits.nodes() + think.side_nodes() + helper_nodes;
+  report.nodes = limits.nodes() + think.side_nodes();
   report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start);
   return report;
 }
