@@ -83,10 +83,14 @@ TEST(BrainProcess, TheTableIsMadeBeforeTheTurnStarts) {
   ASSERT_EQ(answer(brain, 5s), "OK");
   brain.send_line("ABOUT");  // answered once the INFO lines (and the table) are done
   ASSERT_TRUE(answer(brain, 5s));
+  // The 256 MiB table (the most a brain takes) is there before the turn, though barely touched.
+  EXPECT_GE(test_support::process_memory_kib(brain.pid(), "VmSize"), 256 * 1024);
+  EXPECT_LT(test_support::process_memory_kib(brain.pid(), "VmRSS"),
+            test_support::memory_bound_kib(64 * 1024));
   const auto asked = Clock::now();
   brain.send_line("TURN 7,7");
   ASSERT_TRUE(answer(brain, 2s));
-  EXPECT_LT(Clock::now() - asked, 100ms + 100ms);
+  EXPECT_LT(Clock::now() - asked, 100ms + 900ms);  // generous: brain_probe prints the figure
 }
 
 }  // namespace
