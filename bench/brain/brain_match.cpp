@@ -2,9 +2,10 @@
 // a time, each opening of three stones once with either colour; prints every game, then wins,
 // losses and draws of the first and its Elo difference with a 95% interval.
 //   brain_match --first "CMD ARGS" --second "CMD ARGS" [--ms 300] [--openings 24] [--seed 1]
-//               [--size 15] [--max-memory 67108864]
+//               [--size 15] [--max-memory 67108864] [--balance 150]
 // The rule is exactly five (INFO rule 1); a program that answers too late (three turns and a
 // second), off the board, on a taken point or not at all loses the game.
+#include <engine/engine.h>
 #include <engine/position.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ struct Options {
   std::uint64_t seed = 1;
   int size = 15;
   long long max_memory = 64LL << 20;
+  int balance = 150;  // in the engine's evaluation points
 };
 
 enum class Result { first_wins, second_wins, draw };
@@ -44,9 +46,11 @@ struct Game {
 };
 
 // Three stones, black-white-black, around the centre: the first two within the middle 5×5, the
-// third within the middle 7×7, no two of one colour touching in a line of three.
-std::vector<Move> opening(std::mt19937_64& rng, int size) {
+// third within the middle 7×7; balanced, as far as this engine's hard level sees it in 20000
+// nodes: the side to move scores within `balance` of even.
+std::vector<Move> opening(std::mt19937_64& rng, int size, int balance) {
   const int c = size / 2;
+  engine::Engine judge(std::size_t{4} << 20);
   for (;;) {
     std::vector<Move> stones;
     auto pick = [&](int reach) {
@@ -58,7 +62,13 @@ std::vector<Move> opening(std::mt19937_64& rng, int size) {
     stones.push_back(pick(3));
     const bool distinct =
         stones[0] != stones[1] && stones[0] != stones[2] && stones[1] != stones[2];
-    if (distinct) return stones;
+    if (!distinct) continue;
+    Position pos(size);
+    for (int i = 0; i < 3; ++i)
+      pos.place(stones[i], i % 2 == 0 ? engine::Side::black : engine::Side::white);
+    judge.new_game();
+    judge.think(pos, engine::Side::white, {std::chrono::hours(1), 20000}, engine::Level::hard, 1);
+    if (std::abs(judge.last_report().score) <= balance) return stones;
   }
 }
 
@@ -167,6 +177,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.size = int(n);
     else if (key == "--max-memory" && number)
       o.max_memory = n;
+    else if (key == "--balance" && number)
+      o.balance = int(n);
     else
       return false;
   }
@@ -180,7 +192,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: brain_match --first \"CMD ARGS\" --second \"CMD ARGS\" [--ms 300] "
-                 "[--openings 24] [--seed 1] [--size 15] [--max-memory BYTES]\n");
+                 "[--openings 24] [--seed 1] [--size 15] [--max-memory BYTES] [--balance 150]\n");
     return 2;
   }
   std::mt19937_64 rng(o.seed);
@@ -189,7 +201,7 @@ int main(int argc, char** argv) {
   std::printf("| game | opening | first plays | result | stones | how |\n");
   std::printf("| --- | --- | --- | --- | --- | --- |\n");
   for (int k = 0; k < o.openings; ++k) {
-    const auto start = opening(rng, o.size);
+    const auto start = opening(rng, o.size, o.balance);
     const std::string name = text_of(start[0]) + " " + text_of(start[1]) + " " + text_of(start[2]);
     for (bool first_is_black : {true, false}) {
       const Game g = play(o, start, first_is_black);
