@@ -21,7 +21,8 @@ play_packages=(
 # with the tools that
 # drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
 # the network namespaces of the tests on a real network path, and what building, validating and
-# installing the packages and the proxy's test need.
+# installing the packages and the proxy's test need (logrotate, strace and pgrep for the server
+# package's rotation and system-call checks).
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   clang-format-14
@@ -33,6 +34,9 @@ test_packages=(
   systemd
   haproxy
   iproute2
+  logrotate
+  strace
+  procps
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a
