@@ -4,6 +4,7 @@
 #include <client/qt/qt_seams.h>
 #include <client/qt/qt_settings_store.h>
 #include <client/record_files.h>
+#include <client/texts.h>
 
 #include <posix/run_directory.h>
 
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
   client::ClientWindow window(dialogs, program, records);
   dialogs.set_owner(&window);
   dialogs.set_board(&window.board_view());
+  records.set_loss_report([&window](client::RecordLoss loss) {
+    window.set_status(loss == client::RecordLoss::disk_full
+                          ? client::status::record_disk_full
+                          : client::status::record_folder_unwritable);
+  });
   // The frame is not known before the window is shown: room is left for a title bar and borders.
   window.fit_into(window.screen()->availableGeometry(), QSize(16, 40));
   client::QtSettingsStore settings;
