@@ -36,7 +36,7 @@ Style style_of(Level level) {
     case Level::easy:
       return {2, 8, 160, false, false, false, 30};
     case Level::medium:
-      return {4, 12, 0, true, true};
+      return {4, 12, 0, true, true, true};
     case Level::hard:
       break;
   }
@@ -392,7 +392,7 @@ SearchReport Think::run() {
     return finish(fives.first(), mate - 1, true);
   // Now and then a beginner looks only at its own likely moves and takes one of them.
   if (style_.overlook > 0 && std::uniform_int_distribution<int>(0, 99)(rng_) < style_.overlook) {
-    if (const std::vector<int> likely = candidates(style_.width, -1); !likely.empty())
+    if (const std::vector<int> likely = candidates(style_.width, -1, 0); !likely.empty())
       return finish(likely[std::uniform_int_distribution<std::size_t>(0, likely.size() - 1)(rng_)],
                     0, false);
   }
