@@ -58,8 +58,8 @@ class LivenessTest : public protocol_tcp_test::ServerFixture {
       const auto inside = path.enter(Host::b);
       EXPECT_TRUE(peer.connect(NetworkPath::address(Host::a), path_port));
     }
-    const std::string id = std::string(NetworkPath::address(Host::b)) + ":" +
-                           std::to_string(peer.local_port());
+    const std::string id =
+        std::string(NetworkPath::address(Host::b)) + ":" + std::to_string(peer.local_port());
     EXPECT_TRUE(wait_until([&] { return count("entered", id) == 1; }));
     return id;
   }
@@ -161,6 +161,7 @@ TEST_F(LivenessTest, AConnectThatGetsNoAnswerFailsInTimeWhileTheThreadRunsOn) {
   const Clock::time_point start = Clock::now();
   EXPECT_FALSE(client.connect(NetworkPath::address(Host::a), path_port));
   EXPECT_LT(since(start), bound);
+  EXPECT_EQ(client.last_failure(), protocol::ConnectFailure::no_answer);
   EXPECT_GT(ticks, 0) << "the window thread's timers wait for the connect";
 }
 

@@ -7,6 +7,7 @@
 #include <client/game_record.h>
 #include <client/practice.h>
 #include <client/seams.h>
+#include <client/server_link.h>
 
 #include <cstdint>
 #include <deque>
@@ -112,6 +113,42 @@ class RecordingLayer : public client::BoardLayer {
 
   std::vector<std::string> calls;
   std::string picture;
+};
+
+// Answers connect attempts with the outcomes the test queues (connected once they run out),
+// noting what the status line said while each was made.
+class FakeConnector : public client::Connector {
+ public:
+  explicit FakeConnector(const FakeControls& controls) : controls_(controls) {}
+  client::ConnectOutcome connect_to(const client::ServerAddress& address) override;
+
+  std::deque<client::ConnectOutcome> outcomes;
+  std::vector<client::ServerAddress> attempts;
+  std::vector<std::string> status_during;
+
+ private:
+  const FakeControls& controls_;
+};
+
+class FakeServerMemory : public client::ServerMemory {
+ public:
+  std::vector<std::string> recent() const override { return servers; }
+  void set_recent(const std::vector<std::string>& addresses) override { servers = addresses; }
+  std::vector<std::string> servers;
+};
+
+class FakeLinkPanel : public client::LinkPanel {
+ public:
+  void show_address(std::string_view text) override { address = text; }
+  void show_recent(const std::vector<std::string>& addresses) override { recent = addresses; }
+  void set_connect_button(std::string_view text, bool enabled) override {
+    button_caption = text;
+    button_enabled = enabled;
+  }
+  std::string address;
+  std::vector<std::string> recent;
+  std::string button_caption;
+  bool button_enabled = true;
 };
 
 }  // namespace test_support
