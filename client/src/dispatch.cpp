@@ -83,13 +83,16 @@ void Dispatch::start_game(std::string_view colour) {
   controls_.call_player();
 }
 
+void Dispatch::cut_game() {
+  // A practice game on the board is the player's own and goes on; the stones and moves of a game
+  // on the server stay in sight.
+  if (practising()) return;
+  record_.finish({GameEnd::Kind::unknown, {}});
+  state_ = ClientState{};
+}
+
 void Dispatch::on_connection_broken() {
-  // A practice game on the board is the player's own and goes on; a game on the server is cut:
-  // its record is kept, its stones and moves stay in sight, and no click reaches the server.
-  if (!practising()) {
-    record_.finish({GameEnd::Kind::unknown, {}});
-    state_ = ClientState{};
-  }
+  cut_game();
   if (link_) link_->lost();
   controls_.call_player();
   dialogs_.inform(text::connection_lost, text::broken_caption, BoxIcon::exclamation);

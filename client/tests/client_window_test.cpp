@@ -39,7 +39,7 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
     test_support::write_file(
         run_dir_ / "SConfig.ini",
         "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
-    window = std::make_unique<ClientWindow>(dialogs, program, records);
+    window = std::make_unique<ClientWindow>(dialogs, records);
     window->show();
     ASSERT_TRUE(window->start(run_dir_.path()));
     server = listener.accept(5s);
@@ -56,7 +56,6 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
   test_support::RawListener listener;
   test_support::RawSocket server;  // the window's connection, as the server sees it
   test_support::FakeDialogs dialogs;
-  test_support::FakeExit program;
   test_support::FakeRecordStore records;
   std::unique_ptr<ClientWindow> window;
 };

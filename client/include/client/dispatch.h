@@ -26,6 +26,8 @@ class Dispatch {
   void on_data_arrived(std::string_view delivery);
   // The window stays with the cut game's board and moves in sight; the link is told.
   void on_connection_broken();
+  // A game on the server ends unfinished: its record is kept and no click reaches the server.
+  void cut_game();
   void set_link(ServerLink* link) { link_ = link; }
   // A practice game on the board gives way to a pairing and is kept apart from stray moves.
   void set_practice(Practice* practice) { practice_ = practice; }

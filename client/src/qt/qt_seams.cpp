@@ -56,11 +56,4 @@ ConnectOutcome TcpConnection::connect_to(const ServerAddress& address) {
 
 bool TcpConnection::send(std::string_view text) { return client_.send(text); }
 
-void ProcessExit::end(int code) {
-  std::fflush(nullptr);
-  // Not exit(): it would run global destructors under widgets that are still alive, possibly
-  // inside a nested event loop.
-  std::_Exit(code);
-}
-
 }  // namespace client

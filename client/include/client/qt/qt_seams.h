@@ -34,10 +34,4 @@ class TcpConnection : public Connection, public Connector {
   protocol::TcpClient& client_;
 };
 
-// Ends the process on the spot: nothing is saved, and no handler runs after the box.
-class ProcessExit : public ProgramExit {
- public:
-  void end(int code) override;
-};
-
 }  // namespace client

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the client's seams: boxes answered by the test, a connection that records what
-// is sent, controls without widgets, an exit that only notes its code, a store that keeps the
+// is sent, controls without widgets, a store that keeps the
 // finished games' texts, a computer that the test answers for, and a layer that records every
 // drawing call.
 #include <client/board_layer.h>
@@ -44,12 +44,6 @@ class FakeConnection : public client::Connection {
   bool accept_connect = true;
   std::vector<std::pair<std::string, std::int32_t>> connects;
   std::vector<std::string> sent;
-};
-
-class FakeExit : public client::ProgramExit {
- public:
-  void end(int code) override { codes.push_back(code); }
-  std::vector<int> codes;
 };
 
 class FakeControls : public client::Controls {
