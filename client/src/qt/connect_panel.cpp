@@ -64,6 +64,7 @@ void ConnectPanel::request(const QString& address) {
 
 void ConnectPanel::show_address(std::string_view address) {
   server_box_->setEditText(from_gbk(address));
+  server_box_->lineEdit()->setCursorPosition(0);  // the host in sight when the text is long
 }
 
 void ConnectPanel::show_recent(const std::vector<std::string>& addresses) {
