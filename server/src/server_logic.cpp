@@ -47,8 +47,8 @@ void ServerLogic::report_online_count() {
   log_.log(text, number_of(LogCategory::other));
 }
 
-void ServerLogic::client_entered(std::string_view client_id) {
-  table_.append_row(client_id);
+void ServerLogic::client_entered(std::string_view client_id, Link link) {
+  table_.append_row(client_id, link);
   report_online_count();
 }
 
@@ -96,26 +96,24 @@ void ServerLogic::pair(int sender_row) {
   const int white_row = table_.find_row(white);
   table_.set_rival(white_row, table_.find_row(black));
   table_.set_rival(sender_row, white_row);
-  transport_.send(white, protocol::make_start(true));
+  transport_.send(table_.link(white_row), protocol::make_start(true));
   log_.log(white + std::string(texts::versus) + black, number_of(LogCategory::opponents));
-  transport_.send(black, protocol::make_start(false));
+  // Found again: a log call may run the event loop (the missing library's box), and black may
+  // have left meanwhile.
+  transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
 }
 
-// The `client_id` of the connection this row was paired with while it is still open; empty once
-// it has gone, even when a newer connection holds the same `client_id`.
-std::string ServerLogic::rival_id(int row) const {
-  return table_.cell(table_.find_connection(table_.rival_connection(row)), Column::client_ip);
-}
-
-// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received.
+// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received: to the
+// connection that was paired, not to whoever holds its `client_id` now. A sender without a row
+// has no rival and gets no log entry.
 void ServerLogic::handle_move(std::string_view client_id, const std::vector<std::string>& fields) {
   if (fields.size() < 3) return;
-  const int row = table_.find_row(client_id);
-  if (row == ConnectionTable::no_row) return;
-  transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
+  const std::optional<Link> rival = table_.rival_link(client_id);
+  if (!rival) return;
+  transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2]));
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
@@ -135,7 +133,7 @@ void ServerLogic::client_left(std::string_view client_id) {
   for (const ConnectionNumber rival : rivals) {
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row)
-      transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
+      transport_.send(table_.link(row), protocol::make_rival_left());
   }
   const std::string count = online_count_text();
   count_.show_online_count(count);
