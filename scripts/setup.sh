@@ -18,8 +18,9 @@ play_packages=(
 
 # What testing adds: GoogleTest, clang for the fuzzers, a private X server with the tools that
 # drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
-# the network namespaces of the tests on a real network path, and what building, validating and
-# installing the packages and the proxy's test need.
+# the network namespaces of the tests on a real network path, a bus and an mDNS daemon for each
+# host of the discovery tests, and what building, validating and installing the packages and the
+# proxy's test need.
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick openbox
@@ -30,6 +31,7 @@ test_packages=(
   systemd
   haproxy
   iproute2
+  dbus avahi-daemon
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a
