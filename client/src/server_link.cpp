@@ -36,7 +36,7 @@ bool ServerLink::start(const ServerAddress& configured) {
   seams_.panel.show_recent(seams_.memory.recent());
   seams_.panel.show_address(address_text(configured));
   if (attempt(configured)) return true;
-  // The design's box stays; the window does not end with it.
+  // The box as ever; the window no longer ends with it.
   seams_.dialogs.inform(text::connect_failed, text::hint, BoxIcon::none);
   return false;
 }
