@@ -171,7 +171,7 @@ FloodFigures flood(RawSocket& peer, const HostileServer& server) {
 
 class HostileServerTest : public ClientFaults, public testing::WithParamInterface<HostileServer> {};
 
-TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCloses) {
+TEST_P(HostileServerTest, ClientStaysBoundedAndItsWindowStaysWhenTheServerCloses) {
   const HostileServer& server = GetParam();
   run_.start();
   RawSocket peer = listener_.accept(10s);
