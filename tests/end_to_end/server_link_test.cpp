@@ -40,11 +40,13 @@ TEST_F(ServerLink, WithoutAServerTheBoxIsClosedAndPracticeStartsAtOnceAndTheWind
 
   click_control(player, controls_of(player).practice_button);  // white, moves first
   click_board(player, 400, 400);
+  const long clicks_ms = ms_since(closed);
   ASSERT_TRUE(wait_for_point(player, 400, 400, Point::white)) << "no practice move";
   const long first_move_ms = ms_since(closed);
   keep_picture(player, "offline-practice.png");
-  std::cout << "first practice stone seen " << first_move_ms
-            << " ms after the box was closed (two clicks and screenshots included)\n";
+  std::cout << "first practice stone seen " << first_move_ms << " ms after the box was closed; "
+            << "the two clicks (window raised each time) took " << clicks_ms
+            << " ms of it, the first screenshot that shows the stone the rest\n";
   EXPECT_LT(first_move_ms, 5000);
 
   std::this_thread::sleep_until(closed + 10s);
