@@ -21,6 +21,10 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
                                                         protocol::Liveness{},
                                                         options.listen_address)) {
   tcp_server_->setObjectName(QStringLiteral("服务器1"));
+  tcp_server_->set_per_address(options.per_address);
+  logic_.set_move_limit(std::chrono::seconds(options.move_limit_seconds));
+  // A move is overdue at most this long before its player's connection is ended.
+  move_timer_.setInterval(std::chrono::milliseconds(250));
   connect_events();
   // A server bound to loopback is for this machine alone.
   announced_ = (options.listen_address >> 24) != 127;
@@ -41,9 +45,14 @@ void MatchServer::connect_events() {
   });
   connect(events, &protocol::TcpServer::on_data_arrived, this, [this, events] {
     logic_.data_arrived(events->current_client(), events->received_data());
+    watch_the_move_clock();
   });
   connect(events, &protocol::TcpServer::on_client_left, this,
           [this, events] { logic_.client_left(events->current_client()); });
+  connect(&move_timer_, &QTimer::timeout, this, [this] {
+    logic_.end_overdue_moves();
+    watch_the_move_clock();
+  });
 }
 
 void MatchServer::send(Link to, std::string_view text) {
@@ -53,6 +62,21 @@ void MatchServer::send(Link to, std::string_view text) {
 void MatchServer::set_port(std::int32_t port) {
   tcp_server_->set_port(port);
   announce();
+}
+
+// The timer runs while somebody has a move with a deadline, so an idle server never wakes.
+void MatchServer::watch_the_move_clock() {
+  if (logic_.next_move_deadline().has_value() != move_timer_.isActive()) {
+    move_timer_.isActive() ? move_timer_.stop() : move_timer_.start();
+  }
+}
+
+void MatchServer::mark_player(Link player) {
+  tcp_server_->mark_player(static_cast<protocol::TcpServer::Peer*>(player));
+}
+
+void MatchServer::close(Link connection) {
+  tcp_server_->close(static_cast<protocol::TcpServer::Peer*>(connection));
 }
 
 // A window shows the count when it next catches up with the table.

@@ -163,8 +163,8 @@ ConnectFailure TcpClient::Impl::try_connect(std::string_view address, std::int32
   if (const ConnectFailure failure = connect_waiting(fd.get(), target, liveness_.connect_within);
       failure != ConnectFailure::none)
     return failure;
-  set_no_delay(fd.get());
-  keep_alive(fd.get(), liveness_);
+  report_once(set_no_delay(fd.get()));
+  report_once(keep_alive(fd.get(), liveness_));
   fd_ = std::move(fd);
   reader_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, owner_);
   writer_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Write, owner_);
