@@ -32,7 +32,8 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
 }
 
 void MatchServer::announce() {
-  announcer_.announce(announced_ && is_listening() ? static_cast<quint16>(port() & 0xFFFF) : 0);
+  announcer_.announce(
+      announced_ && tcp_server_->is_listening() ? static_cast<quint16>(port() & 0xFFFF) : 0);
 }
 
 MatchServer::~MatchServer() = default;
