@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(c);
   }
-  // The cut game stays in sight and takes no more moves.
+  // The cut game stays in sight and takes no more moves; nothing arrives over a broken connection.
+  c.dialogs.while_open = nullptr;
   const int stones = c.stones.stone_count();
   c.dispatch.on_connection_broken();
   c.moves.board_click(400, 400);
