@@ -22,7 +22,8 @@ play_packages=(
 # drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
 # the network namespaces of the tests on a real network path, a bus and an mDNS daemon for each
 # host of the discovery tests, and what building, validating and installing the packages and the
-# proxy's test need.
+# proxy's test need (logrotate, strace and pgrep for the server package's rotation and system-call
+# checks).
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   clang-format-14
@@ -34,6 +35,9 @@ test_packages=(
   systemd
   haproxy
   iproute2
+  logrotate
+  strace
+  procps
   dbus avahi-daemon
 )
 

@@ -3,6 +3,7 @@
 #include <client/qt/qt_seams.h>
 #include <client/record_files.h>
 #include <client/server_address.h>
+#include <client/texts.h>
 
 #include <posix/run_directory.h>
 
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
   client::RecordFiles records(client::records_directory());
   client::ClientWindow window(dialogs, records);
   dialogs.set_owner(&window);
+  records.set_loss_report([&window](client::RecordLoss loss) {
+    window.set_status(loss == client::RecordLoss::disk_full
+                          ? client::status::record_disk_full
+                          : client::status::record_folder_unwritable);
+  });
   // The frame is not known before the window is shown: room is left for a title bar and borders.
   window.fit_into(window.screen()->availableGeometry(), QSize(16, 40));
   window.show();

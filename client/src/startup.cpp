@@ -62,12 +62,19 @@ ServerAddress run_startup(const std::filesystem::path& run_dir, const StartupSea
 
 ServerAddress run_startup(const FilePlaces& places, const StartupSeams& seams) {
   const std::filesystem::path config = place_of(places, config_name());
-  const std::string default_config = default_config_for(places, config);
-  create_when_missing(config, {reinterpret_cast<const std::uint8_t*>(default_config.data()),
-                               default_config.size()});
-  const std::string address = read_profile_string(config, text::config_section, text::address_key);
-  const std::int32_t port =
-      protocol::text_to_int(read_profile_string(config, text::config_section, text::port_key));
+  const DefaultConfig defaults = default_config_for(places, config);
+  if (defaults.lasting) {
+    create_when_missing(config, {reinterpret_cast<const std::uint8_t*>(defaults.bytes.data()),
+                                 defaults.bytes.size()});
+  }
+  // Without a file of its own the player's settings are the default's, for this start only.
+  const bool own_file = defaults.lasting || !nothing_at(config);
+  const auto setting = [&](std::string_view key) {
+    return own_file ? read_profile_string(config, text::config_section, key)
+                    : find_profile_string(defaults.bytes, text::config_section, key);
+  };
+  const std::string address = setting(text::address_key);
+  const std::int32_t port = protocol::text_to_int(setting(text::port_key));
 
   seams.controls.focus_nickname();
 

@@ -130,6 +130,28 @@ TEST_F(InstalledStartup, MissingFilesAreKeptInThePlayersFolderFromTheSystemsDefa
   }
 }
 
+// The system's default is there but cannot be read (here not a regular file: the tests run as
+// root, whom no file's rights stop): the built-in serves, and is not kept; once the default can
+// be read, the player's copy is made from it.
+TEST_F(InstalledStartup, AnUnreadableSystemDefaultIsReadOnceItCanBeInsteadOfFreezingTheBuiltIn) {
+  const fs::path system_config = system_ / "defaults/SConfig.ini";
+  fs::create_directories(system_config);  // a directory where the file should be
+
+  EXPECT_TRUE(start_installed());
+  EXPECT_EQ(connection.connects,
+            (std::vector<std::pair<std::string, std::int32_t>>{{"127.0.0.1", 24093}}));
+  EXPECT_FALSE(fs::exists(places_.user_dir / "SConfig.ini"));
+
+  fs::remove(system_config);
+  const std::string packaged = "[SCG]\r\nIP=192.0.2.7\r\nDK=19730\r\n";
+  write_file(system_config, packaged);
+  connection.connects.clear();
+  EXPECT_TRUE(start_installed());
+  EXPECT_EQ(connection.connects,
+            (std::vector<std::pair<std::string, std::int32_t>>{{"192.0.2.7", 19730}}));
+  EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), packaged);
+}
+
 TEST_F(InstalledStartup, FilesBesideTheProgramAreUsedAndThePlayersOwnNeverRewritten) {
   write_file(run_dir_ / "SConfig.ini", "[SCG]\nIP=beside\nDK=1\n");
   fs::create_directories(places_.user_dir);

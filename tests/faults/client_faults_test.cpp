@@ -363,4 +363,27 @@ TEST_F(ClientFaults, MissingBackgroundIsWrittenFromTheBuiltInPictureAndShown) {
   close_box_and_stay(connection_broken_box);
 }
 
+// A game whose record cannot be kept says so in the status line: here the records' folder cannot
+// be made, as a file holds the name of the data folder above it. The player plays on.
+TEST_F(ClientFaults, ARecordThatCannotBeKeptIsSaidInTheStatusLine) {
+  std::ofstream(run_.scratch_file("data")) << "a file where the data folder goes";
+  run_.start();
+  RawSocket peer = listener_.accept(10s);
+  ASSERT_TRUE(peer.is_open()) << "the client did not connect";
+  ASSERT_TRUE(x_->find_window(run_.pid(), client_window_title)) << "the window did not appear";
+  ASSERT_TRUE(peer.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(peer.send_all("DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA"));  // DSLK:对手已离开
+  ASSERT_TRUE(faults::answer_box(*x_, run_.pid(), "对手逃跑")) << "the rival's flight was not told";
+  std::this_thread::sleep_for(500ms);
+  fs::create_directories(FAULT_PICTURES);
+  const std::string picture = std::string(FAULT_PICTURES) + "/record-lost.png";
+  x_->screenshot(picture);
+  std::cout << "the window: " << picture << "\n";
+  EXPECT_TRUE(run_.running()) << "the player plays on";
+  EXPECT_TRUE(fs::is_regular_file(run_.scratch_file("data"))) << "nothing was put in its place";
+  peer.close();
+  end_through_box(connection_broken_box);
+}
+
 }  // namespace
