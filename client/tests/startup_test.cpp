@@ -137,18 +137,13 @@ TEST_F(InstalledStartup, AnUnreadableSystemDefaultIsReadOnceItCanBeInsteadOfFree
   const fs::path system_config = system_ / "defaults/SConfig.ini";
   fs::create_directories(system_config);  // a directory where the file should be
 
-  EXPECT_TRUE(start_installed());
-  EXPECT_EQ(connection.connects,
-            (std::vector<std::pair<std::string, std::int32_t>>{{"127.0.0.1", 24093}}));
+  EXPECT_EQ(start_installed(), (ServerAddress{"127.0.0.1", 24093}));
   EXPECT_FALSE(fs::exists(places_.user_dir / "SConfig.ini"));
 
   fs::remove(system_config);
   const std::string packaged = "[SCG]\r\nIP=192.0.2.7\r\nDK=19730\r\n";
   write_file(system_config, packaged);
-  connection.connects.clear();
-  EXPECT_TRUE(start_installed());
-  EXPECT_EQ(connection.connects,
-            (std::vector<std::pair<std::string, std::int32_t>>{{"192.0.2.7", 19730}}));
+  EXPECT_EQ(start_installed(), (ServerAddress{"192.0.2.7", 19730}));
   EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), packaged);
 }
 
