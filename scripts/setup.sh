@@ -18,11 +18,11 @@ play_packages=(
 
 # What testing adds: GoogleTest, clang for the fuzzers, the clang-format that holds the format
 # (scripts/format; the version Debian ships, so every machine formats alike), a private X server
-# with the tools that
-# drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
-# the network namespaces of the tests on a real network path, and what building, validating and
-# installing the packages, the proxy's test and the tests of servers sharing a Redis need
-# (logrotate, strace and pgrep for the server package's rotation and system-call checks).
+# with the tools that drive, inspect and photograph real windows, a window manager for the
+# call-back, iproute2 for the network namespaces of the tests on a real network path, a bus and an mDNS daemon for each
+# host of the discovery tests, and what building, validating and installing the packages, the
+# proxy's test and the tests of servers sharing a Redis need (logrotate, strace and pgrep for the
+# server package's rotation and system-call checks).
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   clang-format-14
@@ -38,6 +38,7 @@ test_packages=(
   strace
   procps
   redis-server
+  dbus avahi-daemon
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a

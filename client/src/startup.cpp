@@ -56,11 +56,11 @@ void draw_board_markings(BoardLayer& board) {
   for (const Box& mark : marks) board.draw_ellipse(mark.left, mark.top, mark.right, mark.bottom);
 }
 
-bool run_startup(const std::filesystem::path& run_dir, const StartupSeams& seams) {
+ServerAddress run_startup(const std::filesystem::path& run_dir, const StartupSeams& seams) {
   return run_startup(FilePlaces::for_program_in(run_dir), seams);
 }
 
-bool run_startup(const FilePlaces& places, const StartupSeams& seams) {
+ServerAddress run_startup(const FilePlaces& places, const StartupSeams& seams) {
   const std::filesystem::path config = place_of(places, config_name());
   const DefaultConfig defaults = default_config_for(places, config);
   if (defaults.lasting) {
@@ -87,13 +87,7 @@ bool run_startup(const FilePlaces& places, const StartupSeams& seams) {
 
   seams.controls.set_status(status::connecting);
   seams.board.flush();
-  if (seams.connection.connect(address, port)) {
-    seams.controls.set_status(status::idle);
-    return true;
-  }
-  seams.dialogs.inform(text::connect_failed, text::hint, BoxIcon::none);
-  seams.program.end(0);
-  return false;
+  return {address, port};
 }
 
 }  // namespace client

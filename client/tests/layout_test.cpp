@@ -10,9 +10,10 @@ namespace client::layout {
 namespace {
 
 std::vector<Box> panel_of(const Controls& c) {
-  return {c.level_box,    c.colour_box,         c.practice_button, c.own_stone,  c.nickname_label,
-          c.nickname_box, c.nickname_notice,    c.status_label,    c.move_list,  c.ready_button,
-          c.sound_switch, c.open_record_button, c.undo_button,     c.hint_button};
+  return {c.level_box,       c.colour_box,   c.practice_button,   c.own_stone,
+          c.undo_button,     c.hint_button,  c.nickname_label,    c.nickname_box,
+          c.nickname_notice, c.status_label, c.connect_panel,     c.move_list,
+          c.ready_button,    c.sound_switch, c.open_record_button};
 }
 
 bool overlap(const Box& a, const Box& b) {
@@ -29,6 +30,7 @@ TEST(Layout, AtFullSizeEveryControlIsWhereItAlwaysWas) {
   EXPECT_EQ(c.nickname_label, nickname_label);
   EXPECT_EQ(c.nickname_box, nickname_box);
   EXPECT_EQ(c.status_label, status_label);
+  EXPECT_EQ(c.connect_panel, connect_panel);
   EXPECT_EQ(c.move_list, move_list);
   EXPECT_EQ(c.ready_button, ready_button);
   EXPECT_EQ(c.sound_switch, sound_switch);
@@ -48,7 +50,7 @@ TEST(Layout, ALargerWindowWidensThePanelAndLengthensTheMoveList) {
       {window_width, window_height, 140, 216},
       {1920, 1050, max_panel_width, 216 + 1050 - window_height},  // a maximised window
       {1100, window_height, 1100 - 801 - 22, 216},                // wider only
-      {963, 700, 963 - 671 - 22, 216 - 55},  // a shorter board leaves the panel more room
+      {963, 700, 963 - 671 - 22, 216 - 19},  // a shorter board leaves the panel more room
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height));
@@ -101,7 +103,7 @@ TEST(WindowFrame, TodaysSizeAndPlaceWhereTheyFitOtherwiseAllInSight) {
       {0, 24, 1280, 696, {50, 24, 963, 656}},  // 1920x1080 at 150%, a panel on top
       {0, 0, 800, 600, {0, 0, 784, 560}},
       {0, 0, 400, 300, {0, 0, min_window_width, min_window_height}},  // as small as it gets
-      {0, 0, 690, 581, {0, 0, 674, 541}},
+      {0, 0, 700, 600, {0, 0, min_window_width, 560}},
   };
   for (const Case& c : cases) {
     const Frame f = window_frame(c.x, c.y, c.width, c.height, 16, 40);

@@ -185,6 +185,22 @@ fi
 wait_listening 19731 127.0.0.1
 ! listens_on 19731 || fail "the server listens on every address, not on 127.0.0.1 only"
 ! listens_on 19730 || fail "the server still listens on 19730"
+# The installed game finds the moved service when told where (its own SConfig.ini still says
+# 19730, and is left as it is).
+players_before=$(grep -caF "$online_one" $log)
+run_game() {
+  "${server_net[@]}" setpriv --reuid=$player_uid --regid=$player_uid --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$display" board_client "$@" \
+    >"$work/game.out" 2>&1 &
+  game_pid=$!
+}
+run_game --server 127.0.0.1:19731
+for _ in $(seq 150); do [ "$(grep -caF "$online_one" $log)" -gt "$players_before" ] && break; sleep 0.1; done
+[ "$(grep -caF "$online_one" $log)" -gt "$players_before" ] ||
+  fail "the game did not reach the server on 19731: $(cat "$work/game.out")"
+cmp -s "$config/SConfig.ini" /etc/xdg/five-in-a-row/SConfig.ini || fail "the game rewrote SConfig.ini"
+grep -q '127.0.0.1:19731' "$config/board_client.ini" || fail "the game did not remember the server"
+kill "$game_pid"; wait "$game_pid" 2>/dev/null || true; game_pid=""
 if [ -d /run/systemd/system ]; then
   systemctl stop five-in-a-row-server
 else

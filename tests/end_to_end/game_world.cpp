@@ -63,7 +63,7 @@ void GameWorld::SetUp() {
   // Games the clients keep go here, not into the home of whoever runs the tests.
   data_home_ = root_ + "/data";
   setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-  // And what they remember, too.
+  // And what they remember (nickname, settings, the servers they reached), too.
   config_home_ = root_ + "/config";
   setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
 }
@@ -161,7 +161,7 @@ bool GameWorld::wait_until(const std::function<bool()>& condition,
   return test_support::wait_for(condition, timeout, 100ms);  // a screenshot or a search per try
 }
 
-void GameWorld::start_server() {
+void GameWorld::start_server(bool same_port) {
   server_ = std::make_unique<ChildProcess>(std::vector<std::string>{server_dir_ + "/match_server"},
                                            root_, root_ + "/server.out");
   auto window = x_->find_window(server_->pid(), "^五子棋 服务器$");
@@ -169,7 +169,8 @@ void GameWorld::start_server() {
   server_window_ = *window;
 
   // A port of our own, so that the test never meets another server on the default one.
-  port_ = test_support::free_port();
+  if (!same_port || port_ == 0) port_ = test_support::free_port();
+  const int changes = log_count("改变端口：" + std::to_string(port_));
   x_->focus(server_window_.id);
   const auto [port_x, port_y] = on_screen(server_window_, port_box_x, port_box_y);
   x_->click(port_x, port_y);
@@ -177,7 +178,7 @@ void GameWorld::start_server() {
   x_->type(std::to_string(port_));
   const auto [change_x, change_y] = on_screen(server_window_, change_button_x, change_button_y);
   x_->click(change_x, change_y);
-  ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_)))
+  ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_), changes + 1))
       << "the server did not log the port change";
   write_file(fs::path(client_dir_) / "SConfig.ini",
              "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(port_) + "\r\n");
@@ -195,11 +196,10 @@ Player& GameWorld::start_player() {
   return *players_.back();
 }
 
-std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
+Player& GameWorld::start_player_without_server() {
   write_file(fs::path(client_dir_) / "SConfig.ini",
              "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(test_support::free_port()) + "\r\n");
-  return std::make_unique<ChildProcess>(std::vector<std::string>{client_dir_ + "/board_client"},
-                                        root_, root_ + "/lonely-client.out");
+  return start_player();
 }
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {

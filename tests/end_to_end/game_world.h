@@ -33,12 +33,13 @@ class GameWorld : public testing::Test {
   void use_screen(int width, int height, bool window_manager);
   void use_scale_factor(double factor);
 
-  // Starts match_server and moves it to a free port through its window.
-  void start_server();
+  // Starts match_server and moves it to a free port through its window, or to the port of the
+  // server before when `same_port`.
+  void start_server(bool same_port = false);
   // Starts a client whose SConfig.ini points at the server; waits for its window.
   Player& start_player();
-  // Starts a client against a port nothing listens on.
-  std::unique_ptr<ChildProcess> start_client_without_server();
+  // Starts a client against a port nothing listens on; waits for its window.
+  Player& start_player_without_server();
 
   void get_ready(Player& player, const std::string& nickname);
   // Readies `white`, waits until the server has its nickname, then readies `black` and waits

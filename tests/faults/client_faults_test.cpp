@@ -1,7 +1,7 @@
 // The built board_client against a hostile server and hostile files, in windows on a private X
 // server. Every scenario holds the client to a memory bound and lets nothing hang or crash it,
-// then ends it as a player would: the box that reports the broken (or failed) connection is
-// answered, and the program must end with status 0.
+// then answers the box that reports the broken (or failed) connection as a player would: the
+// window must stay.
 #include <protocol/messages.h>
 #include <test_support/raw_socket.h>
 
@@ -71,10 +71,11 @@ class ClientFaults : public testing::Test {
     if (HasFailure()) std::cout << "board_client said:\n" << run_.output() << "\n";
   }
 
-  // Answers the box and expects the program to end with status 0 soon after.
-  void end_through_box(const std::string& title, std::chrono::milliseconds timeout = 10s) {
+  // Answers the box and expects the window to stay: the player can practise or connect again.
+  void close_box_and_stay(const std::string& title, std::chrono::milliseconds timeout = 10s) {
     ASSERT_TRUE(faults::answer_box(*x_, run_.pid(), title, timeout)) << "no box titled " << title;
-    EXPECT_EQ(run_.wait_for_exit(10s), std::optional<int>(0)) << "after the box " << title;
+    EXPECT_FALSE(run_.wait_for_exit(1s)) << "the program ended after the box " << title;
+    EXPECT_TRUE(x_->has_window(run_.pid(), client_window_title)) << "after the box " << title;
   }
 
   RawListener listener_;
@@ -171,7 +172,7 @@ FloodFigures flood(RawSocket& peer, const HostileServer& server) {
 
 class HostileServerTest : public ClientFaults, public testing::WithParamInterface<HostileServer> {};
 
-TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCloses) {
+TEST_P(HostileServerTest, ClientStaysBoundedAndItsWindowStaysWhenTheServerCloses) {
   const HostileServer& server = GetParam();
   run_.start();
   RawSocket peer = listener_.accept(10s);
@@ -200,7 +201,7 @@ TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCl
   if (!server.box_left_open.empty()) {
     EXPECT_EQ(std::ranges::count(titles, server.box_left_open), 1) << server.box_left_open;
   }
-  end_through_box(connection_broken_box);
+  close_box_and_stay(connection_broken_box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, HostileServerTest, testing::ValuesIn(hostile_servers),
@@ -339,9 +340,9 @@ TEST_P(HostileFileTest, ClientStartsBoundedAndReadsTheFileAsAbsent) {
 
   if (file.background) {
     peer.close();
-    end_through_box(connection_broken_box);
+    close_box_and_stay(connection_broken_box);
   } else {
-    end_through_box(connect_failed_box);
+    close_box_and_stay(connect_failed_box);
   }
 }
 
@@ -360,7 +361,7 @@ TEST_F(ClientFaults, MissingBackgroundIsWrittenFromTheBuiltInPictureAndShown) {
             Ground::wood);
   EXPECT_EQ(read_whole(run_.background_path()), read_whole(DEFAULT_BACKGROUND));
   peer.close();
-  end_through_box(connection_broken_box);
+  close_box_and_stay(connection_broken_box);
 }
 
 // A game whose record cannot be kept says so in the status line: here the records' folder cannot
@@ -383,7 +384,7 @@ TEST_F(ClientFaults, ARecordThatCannotBeKeptIsSaidInTheStatusLine) {
   EXPECT_TRUE(run_.running()) << "the player plays on";
   EXPECT_TRUE(fs::is_regular_file(run_.scratch_file("data"))) << "nothing was put in its place";
   peer.close();
-  end_through_box(connection_broken_box);
+  close_box_and_stay(connection_broken_box);
 }
 
 }  // namespace

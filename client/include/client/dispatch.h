@@ -14,16 +14,21 @@ namespace client {
 
 class Moves;
 class Practice;
+class ServerLink;
 
 class Dispatch {
  public:
   Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, GameRecord& record,
-           Dialogs& dialogs, Controls& controls, ProgramExit& program);
+           Dialogs& dialogs, Controls& controls);
 
   // One delivery of received bytes, already copied out of the connection by the caller: boxes
   // opened here let further deliveries be handled before this call returns.
   void on_data_arrived(std::string_view delivery);
+  // The window stays with the cut game's board and moves in sight; the link is told.
   void on_connection_broken();
+  // A game on the server ends unfinished: its record is kept and no click reaches the server.
+  void cut_game();
+  void set_link(ServerLink* link) { link_ = link; }
   // A practice game on the board gives way to a pairing and is kept apart from stray moves.
   void set_practice(Practice* practice) { practice_ = practice; }
 
@@ -39,8 +44,8 @@ class Dispatch {
   GameRecord& record_;
   Dialogs& dialogs_;
   Controls& controls_;
-  ProgramExit& program_;
   Practice* practice_ = nullptr;
+  ServerLink* link_ = nullptr;
 };
 
 }  // namespace client

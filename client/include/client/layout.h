@@ -23,29 +23,30 @@ inline constexpr Box colour_box{890, 12, 66, 28};
 inline constexpr Box practice_button{816, 50, 140, 32};
 inline constexpr int board_edge_width = 2;  // the board view's sunken edge, inside its box
 inline constexpr Box own_stone{860, 104, 42, 42};
+// The practice tools on either side of the own stone: take back a move, ask for a suggestion.
+inline constexpr Box undo_button{816, 111, 40, 28};
+inline constexpr Box hint_button{910, 111, 40, 28};
 inline constexpr Box nickname_label{816, 157, 80, 40};
 inline constexpr Box nickname_box{819, 198, 133, 26};
 // Why the nickname box left typed characters out; empty otherwise.
 inline constexpr Box nickname_notice{816, 226, 140, 30};
-inline constexpr Box status_label{816, 258, 140,
-                                  112};  // between the nickname box and the ready button
+inline constexpr Box status_label{816, 258, 140, 44};  // below the nickname box
+// The server's address and the connect button, between the status line and the move list.
+inline constexpr Box connect_panel{816, 308, 140, 62};
 inline constexpr Box move_list{816, 380, 140, 216};
 inline constexpr Box ready_button{824, 616, 72, 32};
 inline constexpr Box sound_switch{816, 664, 70, 24};
 inline constexpr Box open_record_button{890, 662, 66, 28};
-// The practice tools: take back a move, ask for a suggestion.
-inline constexpr Box undo_button{816, 698, 66, 28};
-inline constexpr Box hint_button{890, 698, 66, 28};
 
 // Below this the side panel has no room left for a useful move list.
-inline constexpr int min_window_width = 674, min_window_height = 541;
+inline constexpr int min_window_width = 693, min_window_height = 559;
 // The panel's controls grow with the room beside the board up to this width.
 inline constexpr int max_panel_width = 360;
 
 struct Controls {
-  Box board_view, level_box, colour_box, practice_button, own_stone, nickname_label, nickname_box,
-      nickname_notice, status_label, move_list, ready_button, sound_switch, open_record_button,
-      undo_button, hint_button;
+  Box board_view, level_box, colour_box, practice_button, own_stone, undo_button, hint_button,
+      nickname_label, nickname_box, nickname_notice, status_label, connect_panel, move_list,
+      ready_button, sound_switch, open_record_button;
 };
 
 // The controls in a client area of width × height (at least the minimum): the board is the
@@ -68,10 +69,13 @@ constexpr Controls controls_for(int width, int height) {
   if (w < move_list.width) w = move_list.width;
   const int x0 = board_right + (move_list.x - board_view.right());  // 15 beside the board
   const int half = (w - 8) / 2, second = x0 + (w + 8) / 2;
+  const auto at = [x0](const Box& box, int box_width) {
+    return Box{x0 + box.x - move_list.x, box.y, box_width, box.height};
+  };
 
   // The lower group's bottom: today's where the board reaches below it, else the board's.
-  const int group_bottom = hint_button.bottom();
-  const int spare = board_view.bottom() - group_bottom;  // 75
+  const int group_bottom = open_record_button.bottom();
+  const int spare = board_view.bottom() - group_bottom;  // 111
   int bottom = board_bottom - spare > group_bottom ? board_bottom - spare : group_bottom;
   if (bottom > board_bottom) bottom = board_bottom;
   const int dy = bottom - group_bottom;
@@ -82,25 +86,28 @@ constexpr Controls controls_for(int width, int height) {
   Controls c{{board_view.x, board_view.y, side, side},
              {x0, level_box.y, half, level_box.height},
              {second, colour_box.y, half, colour_box.height},
-             {x0, practice_button.y, w, practice_button.height},
-             {x0 + own_stone.x - move_list.x, own_stone.y, own_stone.width, own_stone.height},
-             {x0, nickname_label.y, nickname_label.width, nickname_label.height},
-             {x0 + nickname_box.x - move_list.x, nickname_box.y, w - 7, nickname_box.height},
-             {x0, nickname_notice.y, w, nickname_notice.height},
-             {x0, status_label.y, w, status_label.height},
-             {x0, move_list.y, w, move_list.height},
+             at(practice_button, w),
+             at(own_stone, own_stone.width),
+             at(undo_button, undo_button.width),
+             at(hint_button, hint_button.width),
+             at(nickname_label, nickname_label.width),
+             at(nickname_box, w - 7),
+             at(nickname_notice, w),
+             at(status_label, w),
+             at(connect_panel, w),
+             at(move_list, w),
              low(x0 + ready_button.x - move_list.x, ready_button, ready_button.width),
              low(x0, sound_switch, sound_switch.width),
-             low(second, open_record_button, half),
-             low(x0, undo_button, half),
-             low(second, hint_button, half)};
-  constexpr int gap = 10, min_list = 66, min_status = 48;
+             low(second, open_record_button, half)};
+  constexpr int gap = 10, min_list = 66, min_status = 34;
+  constexpr int panel_gap = connect_panel.y - status_label.bottom();
   const int list_bottom = c.ready_button.y - 20;
   if (list_bottom - c.move_list.y < min_list) {
-    int status = list_bottom - min_list - gap - c.status_label.y;
+    int status = list_bottom - min_list - gap - connect_panel.height - panel_gap - c.status_label.y;
     if (status < min_status) status = min_status;
     c.status_label.height = status;
-    c.move_list.y = c.status_label.bottom() + gap;
+    c.connect_panel.y = c.status_label.bottom() + panel_gap;
+    c.move_list.y = c.connect_panel.bottom() + gap;
   }
   c.move_list.height = list_bottom - c.move_list.y;
   return c;

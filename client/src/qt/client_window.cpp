@@ -7,10 +7,12 @@
 #include <client/nickname_rules.h>
 #include <client/phrase_wrap.h>
 #include <client/qt/board_view.h>
+#include <client/qt/connect_panel.h>
 #include <client/qt/engine_worker.h>
 #include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
 #include <client/qt/player_call.h>
+#include <client/qt/server_browser.h>
 #include <client/record_files.h>
 #include <client/sgf_reader.h>
 #include <client/startup.h>
@@ -35,7 +37,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -116,11 +117,9 @@ void place(QWidget* widget, const layout::Box& box) {
 
 }  // namespace
 
-ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& records,
-                           QWidget* parent)
+ClientWindow::ClientWindow(Dialogs& dialogs, RecordStore& records, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
-      program_(program),
       board_view_(new BoardView(this)),
       level_box_(new QComboBox(this)),
       colour_box_(new QComboBox(this)),
@@ -136,6 +135,8 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       open_record_button_(new QPushButton(this)),
       undo_button_(new QPushButton(this)),
       hint_button_(new QPushButton(this)),
+      connect_panel_(new ConnectPanel(this)),
+      server_browser_(new ServerBrowser(this)),
       player_call_(new PlayerCall(*this)),
       client1_(new protocol::TcpClient(this)),
       engine_worker_(new EngineWorker(this)),
@@ -143,10 +144,11 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       record_(records),
       move_list_model_(new MoveListModel(record_, this)),
       moves_(state_, board_view_->stones(), record_, connection_, dialogs_, *this),
-      dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this, program_),
+      dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this),
       ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
       practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
                 std::random_device{}()),
+      link_({connection_, server_memory_, *connect_panel_, *this, dialogs_}),
       navigator_(record_) {
   built_in::install_stone_templates(board_view_->stones());
   for (const std::string_view colour : {protocol::gbk::white, protocol::gbk::black})
@@ -218,6 +220,7 @@ void ClientWindow::place_controls() {
   place(nickname_box_, boxes.nickname_box);
   place(nickname_notice_, boxes.nickname_notice);
   place(status_, boxes.status_label);
+  place(connect_panel_, boxes.connect_panel);
   place(move_list_, boxes.move_list);
   place(ready_button_, boxes.ready_button);
   place(sound_switch_, boxes.sound_switch);
@@ -247,6 +250,7 @@ void ClientWindow::changeEvent(QEvent* event) {
 
 void ClientWindow::wire() {
   dispatch_.set_practice(&practice_);
+  dispatch_.set_link(&link_);
   ready_flow_.set_practice(&practice_);
   connect(practice_button_, &QPushButton::clicked, this, &ClientWindow::start_practice);
   connect(engine_worker_, &EngineWorker::moved, this, [this](quint64 id, int x, int y) {
@@ -255,14 +259,6 @@ void ClientWindow::wire() {
   connect(ready_button_, &QPushButton::clicked, this, [this] { ready_flow_.press(); });
   // Yes to "play again?" after a game on the server readies again, as a press of 准备 would.
   moves_.set_play_again([this] { ready_flow_.press(); });
-  // Enter presses 准备 whenever it can be pressed, wherever the focus is, but in a list of
-  // choices, where it confirms the choice.
-  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
-      if (qobject_cast<QComboBox*>(focusWidget())) return;
-      if (ready_button_->isEnabled()) ready_button_->click();
-    });
-  }
   connect(nickname_box_, &QLineEdit::textEdited, this, &ClientWindow::nickname_edited);
   connect(sound_switch_, &QCheckBox::toggled, this, [this](bool on) {
     player_call_->set_sound_on(on);
@@ -302,6 +298,16 @@ void ClientWindow::wire() {
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
   connect(client1_, &protocol::TcpClient::on_connection_broken, this,
           [this] { dispatch_.on_connection_broken(); });
+  connect(connect_panel_, &ConnectPanel::connect_requested, this,
+          &ClientWindow::connect_from_panel);
+  connect(server_browser_, &ServerBrowser::found, connect_panel_, &ConnectPanel::add_found);
+  connect(server_browser_, &ServerBrowser::gone, connect_panel_, &ConnectPanel::remove_found);
+}
+
+void ClientWindow::connect_from_panel(const QString& address) {
+  // Going to another server cuts a game on this one, as a broken connection does.
+  if (link_.state() == LinkState::connected) dispatch_.cut_game();
+  link_.connect_text(to_gbk(address));
 }
 
 void ClientWindow::take_delivery() {
@@ -317,8 +323,10 @@ void ClientWindow::start_practice() {
   practice_.start(levels.at(level).second, colour_choices.at(colour).second);
 }
 
-bool ClientWindow::start(const std::filesystem::path& run_dir) {
-  return run_startup(run_dir, StartupSeams{*board_view_, *this, connection_, dialogs_, program_});
+bool ClientWindow::start(const std::filesystem::path& run_dir,
+                         const std::optional<ServerAddress>& server) {
+  const ServerAddress configured = run_startup(run_dir, StartupSeams{*board_view_, *this});
+  return link_.start(server.value_or(configured));
 }
 
 void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
@@ -326,7 +334,10 @@ void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
   ready_button_->setEnabled(enabled);
 }
 
-bool ClientWindow::ready_button_enabled() const { return ready_button_->isEnabled(); }
+// Disabled also while offline; only "已准备" means the player waits for a rival.
+bool ClientWindow::ready_button_enabled() const {
+  return ready_button_->isEnabled() || ready_button_->text() != from_gbk(text::readied);
+}
 
 void ClientWindow::set_status(std::string_view status) {
   status_->setText(QString::fromStdString(keep_phrases_whole(protocol::gbk_to_utf8(status))));
@@ -388,6 +399,17 @@ bool ClientWindow::navigate_by_key(int key) {
 }
 
 void ClientWindow::keyPressEvent(QKeyEvent* event) {
+  // Enter that no control took presses 准备 whenever it can be pressed; in a list of choices,
+  // such as the server's, it belongs to the choice.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    QWidget* focus = focusWidget();
+    const bool choosing = focus && (qobject_cast<QComboBox*>(focus) ||
+                                    qobject_cast<QComboBox*>(focus->parentWidget()));
+    if (!choosing && ready_button_->isEnabled()) {
+      ready_button_->click();
+      return;
+    }
+  }
   if (!navigate_by_key(event->key())) QWidget::keyPressEvent(event);
 }
 
