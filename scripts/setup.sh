@@ -8,11 +8,11 @@ build_options=()  # more cmake options for the first configure of build_dir
 build_targets=()  # what to build; everything when empty
 
 # What playing needs: the compiler and build tools, the programs' libraries (Qt Multimedia and
-# Xlib for the call-back), Qt's own translations (the message boxes' 是 and 否) and a font with
-# Chinese characters.
+# Xlib for the call-back, hiredis for a queue shared between servers), Qt's own translations (the
+# message boxes' 是 and 否) and a font with Chinese characters.
 play_packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-multimedia-dev libx11-dev libpng-dev zlib1g-dev
+  qt6-base-dev qt6-multimedia-dev libx11-dev libpng-dev zlib1g-dev libhiredis-dev
   qt6-translations-l10n fonts-wqy-microhei
 )
 
@@ -21,8 +21,8 @@ play_packages=(
 # with the tools that
 # drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
 # the network namespaces of the tests on a real network path, and what building, validating and
-# installing the packages and the proxy's test need (logrotate, strace and pgrep for the server
-# package's rotation and system-call checks).
+# installing the packages, the proxy's test and the tests of servers sharing a Redis need
+# (logrotate, strace and pgrep for the server package's rotation and system-call checks).
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   clang-format-14
@@ -37,6 +37,7 @@ test_packages=(
   logrotate
   strace
   procps
+  redis-server
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a

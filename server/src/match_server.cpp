@@ -26,6 +26,11 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
   // A move is overdue at most this long before its player's connection is ended.
   move_timer_.setInterval(std::chrono::milliseconds(250));
   connect_events();
+  if (options.redis) {
+    shared_queue_ =
+        std::make_unique<SharedQueue>(logic_, log != nullptr ? *log : *own_log_, *options.redis);
+    shared_queue_->start();
+  }
 }
 
 MatchServer::~MatchServer() = default;

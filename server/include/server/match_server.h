@@ -7,6 +7,7 @@
 #include <server/connection_table.h>
 #include <server/seams.h>
 #include <server/server_logic.h>
+#include <server/shared/shared_queue.h>
 
 #include <protocol/tcp_server.h>
 
@@ -55,7 +56,8 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   ConnectionTable table_;
   ServerLogic logic_;
   std::string online_count_;
-  QTimer move_timer_;  // looks for overdue moves
+  std::unique_ptr<SharedQueue> shared_queue_;  // with --redis
+  QTimer move_timer_;                          // looks for overdue moves
   // Goes first, without events, so no handler runs on a table that is going.
   std::unique_ptr<protocol::TcpServer> tcp_server_;
 };
