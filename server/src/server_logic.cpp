@@ -36,6 +36,7 @@ void ServerLogic::client_entered(std::string_view client_id, Link link) {
 }
 
 void ServerLogic::data_arrived(std::string_view client_id, std::string_view delivery) {
+  delivered_at_ = now_();
   for (const std::string& message : protocol::cut_delivery(delivery, protocol::Receiver::server)) {
     handle_message(client_id, message);
   }
@@ -90,7 +91,7 @@ void ServerLogic::pair(int sender_row) {
   transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
   // A new game: white has the move, whatever either held before.
   move_clock_.take_move(table_.connection(table_.find_row(black)));
-  move_clock_.give_move(table_.connection(table_.find_row(white)), now_());
+  move_clock_.give_move(table_.connection(table_.find_row(white)), delivered_at_);
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
@@ -122,7 +123,7 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
 void ServerLogic::move_relayed(std::string_view client_id) {
   const ConnectionTable::Pairing pairing = table_.pairing(client_id);
   move_clock_.take_move(pairing.self);
-  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, delivered_at_);
 }
 
 // "JS" comes from the client that made the last move, so its rival's clock stops. From the
@@ -150,7 +151,7 @@ void ServerLogic::end_overdue_moves() {
 
 void ServerLogic::log_received(std::string_view client_id, std::string text, int category) {
   std::string written = bounded_log_text(text);
-  if (!log_allowance_.admit(client_id, written.size(), now_())) return;
+  if (!log_allowance_.admit(client_id, written.size(), delivered_at_)) return;
   note_left_out(client_id);
   log_.log(written, category);
 }

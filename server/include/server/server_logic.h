@@ -92,6 +92,8 @@ class ServerLogic {
   MoveClock move_clock_;
   LogAllowance log_allowance_;
   std::function<MoveClock::Clock::time_point()> now_ = &MoveClock::Clock::now;
+  // When the delivery being handled arrived: asked once for all its messages.
+  MoveClock::Clock::time_point delivered_at_{};
 };
 
 }  // namespace server
