@@ -53,7 +53,9 @@ void ServerLogic::client_entered(std::string_view client_id) {
 }
 
 void ServerLogic::data_arrived(std::string_view client_id, std::string_view delivery) {
-  for (const std::string& message : protocol::cut_delivery(delivery, protocol::Receiver::server)) {
+  const protocol::Dialect dialect = games_.dialect_of(client_id);
+  for (const std::string& message :
+       protocol::cut_delivery(delivery, protocol::Receiver::server, dialect)) {
     handle_message(client_id, message);
   }
 }
@@ -69,8 +71,15 @@ void ServerLogic::handle_message(std::string_view client_id, std::string_view me
     handle_ready(client_id, fields);
   } else if (fields[0] == protocol::verb::move) {
     handle_move(client_id, fields);
+  } else if (const int row = table_.find_row(client_id); row != ConnectionTable::no_row) {
+    // "JS" ends an extension game; for everyone else it, like any other verb, ends with the
+    // receive entry.
+    if (fields[0] == protocol::verb::game_over) {
+      games_.game_over(row);
+    } else {
+      games_.handle(row, fields);
+    }
   }
-  // Any other verb ("JS" among them) ends with the receive entry.
 }
 
 // "NC:" nickname ":" status. Too few fields change nothing: there is no status to record.
@@ -81,6 +90,7 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   table_.set_cell(row, Column::status, fields[2]);
   table_.set_cell(row, Column::nickname, fields[1]);
   if (fields[2] != protocol::ready_mark) return;
+  games_.ready(row, fields);
   waiting_players_.emplace_back(client_id);
   if (waiting_players_.size() >= 2) pair(row);
 }
@@ -94,11 +104,25 @@ void ServerLogic::pair(int sender_row) {
   const std::string black = waiting_players_[static_cast<std::size_t>(r - 1)];
 
   const int white_row = table_.find_row(white);
-  table_.set_rival(white_row, table_.find_row(black));
+  const int black_row = table_.find_row(black);
+  table_.set_rival(white_row, black_row);
   table_.set_rival(sender_row, white_row);
-  transport_.send(white, protocol::make_start(true));
+  // Two players of the extension get its start and each other's names instead.
+  const std::optional<extension::Games::Starts> starts = games_.begin(white_row, black_row);
+  const auto send_all = [this](const std::string& to, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) transport_.send(to, text);
+  };
+  if (starts) {
+    send_all(white, starts->white);
+  } else {
+    transport_.send(white, protocol::make_start(true));
+  }
   log_.log(white + std::string(texts::versus) + black, number_of(LogCategory::opponents));
-  transport_.send(black, protocol::make_start(false));
+  if (starts) {
+    send_all(black, starts->black);
+  } else {
+    transport_.send(black, protocol::make_start(false));
+  }
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
@@ -115,7 +139,10 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   if (fields.size() < 3) return;
   const int row = table_.find_row(client_id);
   if (row == ConnectionTable::no_row) return;
-  transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2]));
+  // An extension game relays only the moves of the player to move, while it is on.
+  const std::optional<protocol::Dialect> relay = games_.move(row, fields[1], fields[2]);
+  if (relay)
+    transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2], *relay));
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
@@ -131,8 +158,11 @@ void ServerLogic::client_left(std::string_view client_id) {
   // A leaver without a row was nobody's rival.
   const std::vector<ConnectionNumber> rivals =
       leaver == no_connection ? std::vector<ConnectionNumber>() : table_.paired_with(leaver);
+  // The rival of an extension game that holds the leaver's seat is told that instead.
+  const ConnectionNumber holding = leaver == no_connection ? no_connection : games_.left(leaver);
   table_.remove_row(leaver_row);
   for (const ConnectionNumber rival : rivals) {
+    if (rival == holding) continue;
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row)
       transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());

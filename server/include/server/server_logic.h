@@ -2,6 +2,7 @@
 // The handlers of the match server: rows for connections, readiness and pairing, the move relay,
 // departures and the port change. Everything outside (sockets, the label, the log) is a seam.
 #include <server/connection_table.h>
+#include <server/extension/games.h>
 #include <server/seams.h>
 
 #include <random>
@@ -33,6 +34,8 @@ class ServerLogic {
   // "当前在线人数：" n " 人" for the current number of rows.
   std::string online_count_text() const;
   const std::vector<std::string>& waiting_players() const { return waiting_players_; }
+  // The games of players who negotiated the extension.
+  extension::Games& games() { return games_; }
 
  private:
   void handle_message(std::string_view client_id, std::string_view message);
@@ -49,6 +52,7 @@ class ServerLogic {
   CountDisplay& count_;
   std::vector<std::string> waiting_players_;
   std::mt19937 random_{pairing_seed};
+  extension::Games games_{table_, transport_, log_};
 };
 
 }  // namespace server
