@@ -13,6 +13,7 @@
 #include <protocol/messages.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -22,9 +23,13 @@ namespace {
 
 namespace ext = protocol::extension;
 
-void require(bool condition) {
-  if (!condition) std::abort();
+void require_at(bool condition, int line) {
+  if (!condition) {
+    std::fprintf(stderr, "requirement at line %d failed\n", line);
+    std::abort();
+  }
 }
+#define require(condition) require_at(condition, __LINE__)
 
 class Clock : public server::extension::Clock {
  public:

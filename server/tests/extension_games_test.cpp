@@ -228,6 +228,18 @@ TEST_F(ExtensionGames, ReadyingAgainAnswersARematchOfferNo) {
   EXPECT_EQ(logic.waiting_players(), (std::vector<std::string>{B}));
 }
 
+// Found by fuzzing: a game was kept while its last seated player had gone, because the other
+// player sat in a newer game.
+TEST_F(ExtensionGames, GameGoesWithItsLastPlayerWhileTheOtherPlaysOn) {
+  pair_speakers(A, B);
+  say(B, ext::make_ready("bob"));  // gives up game 1 and waits
+  say(C, ext::make_ready("carol"));
+  EXPECT_EQ(sent_to(A).back(), result(white, ext::reason::resigned));
+  EXPECT_EQ(logic.games().game_count(), 2u);
+  logic.client_left(A);
+  EXPECT_EQ(logic.games().game_count(), 1u);
+}
+
 TEST_F(ExtensionGames, ClockEndsTheGameOfAPlayerWhoStopsMoving) {
   logic.games().set_move_seconds(10);
   pair_speakers();

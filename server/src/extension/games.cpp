@@ -202,7 +202,7 @@ void Games::rematch(int row, const protocol::Fields& fields) {
   const std::optional<bool> yes = ext::answer_of(fields);
   if (game == nullptr || !game->over || !yes) return;
   Seat& rival = game->seats[1 - seat];
-  const bool rival_here = seated_.contains(rival.connection) && !rival.away;
+  const bool rival_here = seated_in(rival.connection, game->number) && !rival.away;
   if (game->rematch_offer == 1 - seat && *yes && rival_here) {
     // Same rival, colours swapped: the black of this game moves first in the next.
     const ConnectionNumber white = game->seats[1].connection, black = game->seats[0].connection;
@@ -308,14 +308,21 @@ void Games::leave(ConnectionNumber connection) {
   seated_.erase(found);
   Game& game = games_.at(number);
   const bool anyone_left = std::ranges::any_of(
-      game.seats, [&](const Seat& seat) { return seated_.contains(seat.connection); });
+      game.seats, [&](const Seat& seat) { return seated_in(seat.connection, number); });
   if (!anyone_left) games_.erase(number);
+}
+
+bool Games::seated_in(ConnectionNumber connection, ext::GameNumber number) const {
+  const auto found = seated_.find(connection);
+  return found != seated_.end() && found->second == number;
 }
 
 void Games::drop(ext::GameNumber number) {
   const auto found = games_.find(number);
   if (found == games_.end()) return;
-  for (const Seat& seat : found->second.seats) seated_.erase(seat.connection);
+  for (const Seat& seat : found->second.seats) {
+    if (seated_in(seat.connection, number)) seated_.erase(seat.connection);
+  }
   games_.erase(found);
 }
 

@@ -109,6 +109,7 @@ class Games {
   void finish(Game& game, std::string_view winner, std::string_view reason);
   Starts start(Game& game);
   void leave(ConnectionNumber connection);
+  bool seated_in(ConnectionNumber connection, protocol::extension::GameNumber number) const;
   void drop(protocol::extension::GameNumber number);
 
   void resign(int row, const protocol::Fields& fields);
