@@ -1,4 +1,5 @@
 #include <client/dispatch.h>
+#include <client/extension/session.h>
 #include <client/moves.h>
 #include <client/practice.h>
 #include <client/ready_flow.h>
@@ -29,7 +30,8 @@ Dispatch::Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, Ga
 void Dispatch::on_data_arrived(std::string_view delivery) {
   // Messages sent back to back may share a delivery; each is handled as if it had come alone.
   const std::vector<std::string> messages =
-      protocol::cut_delivery(delivery, protocol::Receiver::client);
+      protocol::cut_delivery(delivery, protocol::Receiver::client,
+                             extension_ ? protocol::Dialect::extended : protocol::Dialect::design);
   for (const std::string& message : messages) handle_message(message);
 }
 
@@ -53,6 +55,7 @@ void Dispatch::handle_message(std::string_view message) {
     }
     state_.rival_move_pending = 0;
     moves_.show_turn();
+    if (extension_) extension_->started(fields);
   } else if (verb == protocol::verb::rival_move) {
     // While a practice game holds the board no game on the server is in progress: a move
     // relayed now belongs to one that has ended.
@@ -63,6 +66,7 @@ void Dispatch::handle_message(std::string_view message) {
     state_.rival_move_pending = 0;
   } else if (verb == protocol::verb::rival_left) {
     if (practising()) return;  // the rival of a game that has ended
+    if (extension_) extension_->rival_left();
     controls_.set_status(status::rival_left);
     record_.finish({GameEnd::Kind::rival_left, state_.my_colour});
     controls_.call_player();
@@ -70,6 +74,8 @@ void Dispatch::handle_message(std::string_view message) {
     stones_.clear_stones();
     record_.clear();
     controls_.set_ready_button(text::ready, true);
+  } else if (extension_) {
+    extension_->handle(fields);
   }
 }
 

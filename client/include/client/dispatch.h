@@ -14,6 +14,9 @@ namespace client {
 
 class Moves;
 class Practice;
+namespace extension {
+class Session;
+}
 
 class Dispatch {
  public:
@@ -26,6 +29,8 @@ class Dispatch {
   void on_connection_broken();
   // A practice game on the board gives way to a pairing and is kept apart from stray moves.
   void set_practice(Practice* practice) { practice_ = practice; }
+  // With a session the client speaks the protocol extension: its verbs are cut and handled.
+  void set_extension(extension::Session* session) { extension_ = session; }
 
  private:
   void handle_message(std::string_view message);
@@ -40,6 +45,7 @@ class Dispatch {
   Controls& controls_;
   ProgramExit& program_;
   Practice* practice_ = nullptr;
+  extension::Session* extension_ = nullptr;
 };
 
 }  // namespace client
