@@ -6,6 +6,7 @@
 // child process, which connects them all and then closes them when told.
 //
 //   window_departure_bench [PLAYERS]      PLAYERS defaults to 10000
+#include <server/match_server.h>
 #include <server/qt/server_window.h>
 
 #include <posix/unique_fd.h>
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   NoLog log;
-  server::ServerWindow window(log, port);
+  server::MatchServer server({.port = port}, log);
+  server::ServerWindow window(server);
   if (!qEnvironmentVariableIsSet("BENCH_HIDDEN")) window.show();
   const QAbstractItemModel* shown =
       window.findChild<QAbstractItemView*>(QStringLiteral("超级列表框1"))->model();

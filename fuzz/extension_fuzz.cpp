@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,12 +38,19 @@ class Clock : public server::extension::Clock {
   server::extension::Milliseconds at{0};
 };
 
+// Links as the TCP component gives them: one per connection, valid while it is open.
 class World : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
-  void send(std::string_view client_id, std::string_view text) override {
-    const std::string id(client_id);
-    if (id.empty()) return;  // a rival that has gone: the transport sends nothing
-    require(std::ranges::find(*open, id) != open->end());
+  server::Link enter(const std::string& client_id) {
+    server::Link link = &connections_.emplace_back(client_id);
+    open_.insert(link);
+    return link;
+  }
+  void leave(server::Link link) { open_.erase(link); }
+  void send(server::Link to, std::string_view text) override {
+    if (to == nullptr) return;  // nobody: the transport sends nothing
+    require(open_.contains(to));
+    const std::string& id = *static_cast<const std::string*>(to);
     if (speakers->contains(id)) {
       for (const std::string& message :
            protocol::cut_delivery(text, protocol::Receiver::client, protocol::Dialect::extended)) {
@@ -67,9 +75,12 @@ class World : public server::Transport, public server::LogSink, public server::C
   void log(std::string_view, int) override {}
   void show_online_count(std::string_view) override {}
 
-  const std::vector<std::string>* open = nullptr;
   const std::set<std::string>* speakers = nullptr;
   std::vector<std::string>* secrets = nullptr;
+
+ private:
+  std::deque<std::string> connections_;  // never moved, so links stay valid
+  std::set<server::Link> open_;
 };
 
 // Game numbers and secrets near the ones in play make the verbs reach real games.
@@ -136,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   server::ConnectionTable table;
   World world;
   std::vector<std::string> open;
-  std::set<std::string> speakers;  // connections that ever sent the mark
-  world.open = &open;
+  std::vector<server::Link> links;  // of the open connections, side by side
+  std::set<std::string> speakers;   // connections that ever sent the mark
   world.speakers = &speakers;
   std::vector<std::string> secrets;
   world.secrets = &secrets;
@@ -151,11 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t step = in.byte();
     if (step % 5 == 0 || open.empty()) {
       open.push_back("127.0.0.1:" + std::to_string(next_port++));
-      logic.client_entered(open.back());
+      links.push_back(world.enter(open.back()));
+      logic.client_entered(open.back(), links.back());
     } else if (step % 5 == 1) {
-      const auto which = open.begin() + in.byte() % open.size();
-      const std::string id = *which;
-      open.erase(which);
+      const std::size_t which = in.byte() % open.size();
+      const std::string id = open[which];
+      world.leave(links[which]);  // gone before its departure is raised
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(which));
+      links.erase(links.begin() + static_cast<std::ptrdiff_t>(which));
       logic.client_left(id);
     } else if (step % 5 == 2) {
       clock.at += server::extension::Milliseconds(in.byte() * 1000);

@@ -1,7 +1,8 @@
 // The server's rules over a sequence of connections, departures and deliveries, as the TCP
 // component raises them: every connection has an id of its own, and only open connections
 // leave or send. After every step the table holds exactly the open connections in connection
-// order, and the waiting list names open, ready, unpaired connections once each.
+// order, and the waiting list names open, ready, unpaired connections once each; every send goes
+// to an open connection or to nobody.
 #include "fuzz_input.h"
 
 #include <server/connection_table.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,15 +24,26 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
+// Links as the TCP component gives them: one per connection, valid while it is open. A send
+// through a link of a connection that has left would reach freed memory in the program.
 class NullWorld : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
-  void send(std::string_view client_id, std::string_view) override {
-    sends_to.emplace_back(client_id);
+  server::Link enter(const std::string& client_id) {
+    server::Link link = &connections_.emplace_back(client_id);
+    open_.insert(link);
+    return link;
+  }
+  void leave(server::Link link) { open_.erase(link); }
+  void send(server::Link to, std::string_view) override {
+    require(to == nullptr || open_.contains(to));
   }
   void set_port(std::int32_t) override {}
   void log(std::string_view, int) override {}
   void show_online_count(std::string_view) override {}
-  std::vector<std::string> sends_to;
+
+ private:
+  std::deque<std::string> connections_;
+  std::set<server::Link> open_;
 };
 
 void check(const server::ConnectionTable& table, const server::ServerLogic& logic,
@@ -71,17 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullWorld world;
   server::ServerLogic logic(table, world, world, world);
   std::vector<std::string> open;
+  std::vector<server::Link> links;  // of the open connections, side by side
   int next_port = 1;
 
   while (!in.done()) {
     const std::uint8_t step = in.byte();
     if (step % 4 == 0 || open.empty()) {
       open.push_back("127.0.0.1:" + std::to_string(next_port++));
-      logic.client_entered(open.back());
+      links.push_back(world.enter(open.back()));
+      logic.client_entered(open.back(), links.back());
     } else if (step % 4 == 1) {
-      const auto which = open.begin() + in.byte() % open.size();
-      const std::string id = *which;
-      open.erase(which);
+      const std::size_t which = in.byte() % open.size();
+      const std::string id = open[which];
+      world.leave(links[which]);  // gone before its departure is raised
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(which));
+      links.erase(links.begin() + static_cast<std::ptrdiff_t>(which));
       logic.client_left(id);
     } else {
       const std::string& id = open[in.byte() % open.size()];

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the two Debian packages from the build tree, installs them with dpkg, checks their
 # files and validators, starts the installed server the way its unit does (an unprivileged user,
-# no display, the unit's environment and limits) and the installed game as an ordinary player
-# with an empty home on a private X server, sees the server count the player, then purges both
-# packages and finds the file system as it was.
+# no display, the unit's environment, options file and limits) and the installed game as an
+# ordinary player with an empty home on a private X server, sees the server count the player,
+# moves the server to another port through its options file, then purges both packages and
+# finds the file system as it was.
 #
 #   packages_test.sh <build dir> <screenshot file>
 # Runs in a network namespace of its own, so the server's fixed port is free. Exit 77: skipped.
@@ -62,7 +63,9 @@ dpkg -i "${debs[@]}" >/dev/null || fail "dpkg -i failed"
 # ---- files and validators --------------------------------------------------------------------
 server_dir=/usr/libexec/five-in-a-row
 unit=/usr/lib/systemd/system/five-in-a-row-server.service
-for file in /usr/bin/board_client $server_dir/match_server $server_dir/libChronicle.so $unit \
+defaults=/etc/default/five-in-a-row-server
+for file in /usr/bin/board_client $server_dir/match_server $server_dir/libChronicle.so \
+            $server_dir/libmatch_server_window.so $unit $defaults \
             /usr/share/applications/org.fiar.FiveInARow.desktop \
             /usr/share/metainfo/org.fiar.FiveInARow.metainfo.xml \
             /etc/xdg/five-in-a-row/SConfig.ini; do
@@ -76,6 +79,8 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 dpkg-query -W -f='${Conffiles}' five-in-a-row | grep -q /etc/xdg/five-in-a-row/SConfig.ini ||
   fail "the game's default settings are no conffile"
+dpkg-query -W -f='${Conffiles}' five-in-a-row-server | grep -q $defaults ||
+  fail "the server's options file is no conffile"
 desktop-file-validate /usr/share/applications/org.fiar.FiveInARow.desktop || fail "desktop entry"
 appstreamcli validate --no-net /usr/share/metainfo/org.fiar.FiveInARow.metainfo.xml >/dev/null ||
   fail "AppStream data: $(appstreamcli validate --no-net /usr/share/metainfo/*.xml)"
@@ -96,20 +101,31 @@ for setting in DynamicUser=yes Restart=on-failure NoNewPrivileges=yes ProtectSys
   grep -qx "$setting" $unit || fail "the unit lacks $setting"
 done
 [ "$(unit_value LimitNOFILE)" -ge 20000 ] || fail "LimitNOFILE below tens of thousands"
-mapfile -t unit_environment < <(unit_value Environment | sed "s|%t|$work/run|")
-mkdir -p "$work/run/five-in-a-row" && chown $server_uid "$work/run/five-in-a-row" && chmod 700 "$work/run/five-in-a-row"
+[ "$(unit_value EnvironmentFile)" = "-$defaults" ] || fail "the unit does not read $defaults"
 # What LogsDirectory= makes: the log directory, owned by the service's user.
 install -d -o $server_uid -g $server_uid /var/log/five-in-a-row
 # The unit's descriptor limit, unless this machine's hard limit (a container's) is lower.
 descriptors=$(unit_value LimitNOFILE)
 [ "$(ulimit -Hn)" = unlimited ] || [ "$(ulimit -Hn)" -ge "$descriptors" ] || descriptors=$(ulimit -Hn)
-prlimit --nofile="$descriptors" -- \
-  setpriv --reuid=$server_uid --regid=$server_uid --clear-groups --no-new-privs \
-  env -i PATH=/usr/bin:/bin "${unit_environment[@]}" $(unit_value ExecStart) \
-  >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do ss -Hltn 'sport = :19730' | grep -q . && break; sleep 0.1; done
-ss -Hltn 'sport = :19730' | grep -q . || fail "the server does not listen on 19730: $(cat "$work/server.out")"
+# ExecStart with the options file's variables split into words, as systemd does.
+start_as_unit() {
+  local command
+  command=$(set -a && . $defaults && eval "printf '%s\n' $(unit_value ExecStart)")
+  mapfile -t command <<<"$command"
+  prlimit --nofile="$descriptors" -- \
+    setpriv --reuid=$server_uid --regid=$server_uid --clear-groups --no-new-privs \
+    env -i PATH=/usr/bin:/bin "${command[@]}" >"$work/server.out" 2>&1 &
+  server_pid=$!
+}
+# The sockets of the network the server runs in: the test's own, or the service's.
+server_net=()
+listens_on() { "${server_net[@]}" ss -Hltn "src ${2:-0.0.0.0}:$1" | grep -q .; }
+wait_listening() {
+  for _ in $(seq 100); do listens_on "$@" && break; sleep 0.1; done
+  listens_on "$@" || fail "the server does not listen on $*: $(cat "$work/server.out")"
+}
+start_as_unit
+wait_listening 19730
 
 # ---- the game as an ordinary player with an empty home ---------------------------------------
 install -d -o $player_uid -g $player_uid "$work/home"
@@ -144,6 +160,23 @@ cmp -s "$config/SConfig.ini" /etc/xdg/five-in-a-row/SConfig.ini ||
 kill "$game_pid" "$server_pid"
 wait "$game_pid" "$server_pid" 2>/dev/null || true
 game_pid="" server_pid=""
+
+# The operator moves the service to another port in its options file, and a restart takes it.
+sed -i 's/^FIAR_SERVER_OPTIONS=.*/FIAR_SERVER_OPTIONS="--port 19731 --listen 127.0.0.1"/' $defaults
+if [ -d /run/systemd/system ]; then
+  systemctl restart five-in-a-row-server
+  server_net=(nsenter -t "$(systemctl show -P MainPID five-in-a-row-server)" -n)
+else
+  start_as_unit
+fi
+wait_listening 19731 127.0.0.1
+! listens_on 19731 || fail "the server listens on every address, not on 127.0.0.1 only"
+! listens_on 19730 || fail "the server still listens on 19730"
+if [ -d /run/systemd/system ]; then
+  systemctl stop five-in-a-row-server
+else
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+fi
 
 # An operator who starts the server by hand without a display needs to know nothing either.
 setpriv --reuid=$server_uid --regid=$server_uid --clear-groups env -i PATH=/usr/bin:/bin match_server \

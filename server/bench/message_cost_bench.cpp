@@ -11,7 +11,7 @@ namespace {
 
 class Silent : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
-  void send(std::string_view, std::string_view text) override { bytes += text.size(); }
+  void send(server::Link, std::string_view text) override { bytes += text.size(); }
   void set_port(std::int32_t) override {}
   void log(std::string_view text, int) override { bytes += text.size(); }
   void show_online_count(std::string_view) override {}
@@ -38,7 +38,7 @@ int main() {
     server::ConnectionTable table;
     Silent silent;
     server::ServerLogic logic(table, silent, silent, silent);
-    for (int i = 0; i < players; ++i) logic.client_entered(id_of(i));
+    for (int i = 0; i < players; ++i) logic.client_entered(id_of(i), nullptr);
     // The last two rows play each other, so every lookup has to reach the end of a scan.
     const std::string white = id_of(players - 2), black = id_of(players - 1);
     logic.data_arrived(white, "NC:w:OK");
@@ -50,7 +50,7 @@ int main() {
     const double departure = nanoseconds_per(50,
                                              [&] {
                                                logic.client_left(id_of(0 + next - players));
-                                               logic.client_entered(id_of(next++));
+                                               logic.client_entered(id_of(next++), nullptr);
                                              }) /
                              1000.0;
     std::printf("%10d %14.0f %14.0f %16.1f\n", players, move, ready, departure);

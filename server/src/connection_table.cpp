@@ -20,14 +20,14 @@ const std::string& ConnectionTable::cell(int row, Column column) const {
   return has_cell(row, column) ? row_at(row).cells[at(column)] : empty_text;
 }
 
-int ConnectionTable::append_row(std::string_view client_id) {
+int ConnectionTable::append_row(std::string_view client_id, Link link) {
   const int row = row_count();
   if (observer_ != nullptr) observer_->before_insert(row);
   auto added = std::make_unique<Row>();
   added->cells[at(Column::client_ip)] = client_id;
   added->connection = ++last_connection_;
-  rows_named_[added->cells[at(Column::client_ip)]].push_back(
-      added->connection);  // numbers only grow
+  added->link = link;
+  rows_named_[added->cells[at(Column::client_ip)]].push_back(added.get());  // rows only append
   numbers_.push_back(added->connection);
   rows_.push_back(std::move(added));
   if (observer_ != nullptr) observer_->after_insert();
@@ -45,8 +45,15 @@ void ConnectionTable::remove_row(int row) {
   if (!has_row(row)) return;
   if (observer_ != nullptr) observer_->before_remove(row);
   const Row& removed = row_at(row);
-  forget_name(removed.cells[at(Column::client_ip)], removed.connection);
+  forget_name(removed);
   forget_pairing(removed.connection, removed.rival);
+  const auto naming = paired_with_.find(removed.connection);
+  if (naming != paired_with_.end()) {
+    for (const ConnectionNumber paired : naming->second) {
+      const int paired_row = find_connection(paired);
+      if (paired_row != no_row) row_at(paired_row).rival_row = nullptr;
+    }
+  }
   paired_with_.erase(removed.connection);  // rows naming it keep its number, which no row has now
   rows_.erase(rows_.begin() + row);
   numbers_.erase(numbers_.begin() + row);
@@ -55,7 +62,16 @@ void ConnectionTable::remove_row(int row) {
 
 int ConnectionTable::find_row(std::string_view client_id) const {
   const auto found = rows_named_.find(client_id);
-  return found == rows_named_.end() ? no_row : find_connection(found->second.front());
+  return found == rows_named_.end() ? no_row : find_connection(found->second.front()->connection);
+}
+
+Link ConnectionTable::link(int row) const { return has_row(row) ? row_at(row).link : nullptr; }
+
+std::optional<Link> ConnectionTable::rival_link(std::string_view client_id) const {
+  const auto found = rows_named_.find(client_id);
+  if (found == rows_named_.end()) return std::nullopt;
+  const Row* rival = found->second.front()->rival_row;
+  return rival != nullptr ? rival->link : nullptr;
 }
 
 ConnectionNumber ConnectionTable::connection(int row) const {
@@ -71,6 +87,7 @@ void ConnectionTable::set_rival(int row, int rival_row) {
   Row& paired = row_at(row);
   forget_pairing(paired.connection, paired.rival);
   paired.rival = connection(rival_row);
+  paired.rival_row = &row_at(rival_row);
   paired_with_[paired.rival].push_back(paired.connection);
   set_cell(row, Column::rival_ip, cell(rival_row, Column::client_ip));
 }
@@ -99,18 +116,17 @@ void ConnectionTable::forget_pairing(ConnectionNumber connection, ConnectionNumb
 
 void ConnectionTable::set_observer(Observer* observer) { observer_ = observer; }
 
-void ConnectionTable::forget_name(const std::string& client_id, ConnectionNumber connection) {
-  const auto named = rows_named_.find(client_id);
+void ConnectionTable::forget_name(const Row& row) {
+  const auto named = rows_named_.find(row.cells[at(Column::client_ip)]);
   if (named == rows_named_.end()) return;
-  std::erase(named->second, connection);
+  std::erase(named->second, &row);
   if (named->second.empty()) rows_named_.erase(named);
 }
 
 // Only a rewritten column 0 needs this, which the server's rules never do.
 void ConnectionTable::rebuild_index() {
   rows_named_.clear();
-  for (const auto& row : rows_)
-    rows_named_[row->cells[at(Column::client_ip)]].push_back(row->connection);
+  for (const auto& row : rows_) rows_named_[row->cells[at(Column::client_ip)]].push_back(row.get());
 }
 
 }  // namespace server

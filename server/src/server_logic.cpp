@@ -47,8 +47,8 @@ void ServerLogic::report_online_count() {
   log_.log(text, number_of(LogCategory::other));
 }
 
-void ServerLogic::client_entered(std::string_view client_id) {
-  table_.append_row(client_id);
+void ServerLogic::client_entered(std::string_view client_id, Link link) {
+  table_.append_row(client_id, link);
   report_online_count();
 }
 
@@ -109,40 +109,39 @@ void ServerLogic::pair(int sender_row) {
   table_.set_rival(sender_row, white_row);
   // Two players of the extension get its start and each other's names instead.
   const std::optional<extension::Games::Starts> starts = games_.begin(white_row, black_row);
-  const auto send_all = [this](const std::string& to, const std::vector<std::string>& texts) {
+  const auto send_all = [this](Link to, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) transport_.send(to, text);
   };
   if (starts) {
-    send_all(white, starts->white);
+    send_all(table_.link(white_row), starts->white);
   } else {
-    transport_.send(white, protocol::make_start(true));
+    transport_.send(table_.link(white_row), protocol::make_start(true));
   }
   log_.log(white + std::string(texts::versus) + black, number_of(LogCategory::opponents));
+  // Found again: a log call may run the event loop (the missing library's box), and black may
+  // have left meanwhile.
   if (starts) {
-    send_all(black, starts->black);
+    send_all(table_.link(table_.find_row(black)), starts->black);
   } else {
-    transport_.send(black, protocol::make_start(false));
+    transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
   }
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
 }
 
-// The `client_id` of the connection this row was paired with while it is still open; empty once
-// it has gone, even when a newer connection holds the same `client_id`.
-std::string ServerLogic::rival_id(int row) const {
-  return table_.cell(table_.find_connection(table_.rival_connection(row)), Column::client_ip);
-}
-
-// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received.
+// "XQ:" x ":" y goes on to the rival as "DSXQ:" x ":" y, the fields copied as received: to the
+// connection that was paired, not to whoever holds its `client_id` now. A sender without a row
+// has no rival and gets no log entry.
 void ServerLogic::handle_move(std::string_view client_id, const std::vector<std::string>& fields) {
   if (fields.size() < 3) return;
-  const int row = table_.find_row(client_id);
-  if (row == ConnectionTable::no_row) return;
+  const std::optional<Link> rival = table_.rival_link(client_id);
+  if (!rival) return;
   // An extension game relays only the moves of the player to move, while it is on.
-  const std::optional<protocol::Dialect> relay = games_.move(row, fields[1], fields[2]);
-  if (relay)
-    transport_.send(rival_id(row), protocol::make_relayed_move(fields[1], fields[2], *relay));
+  const std::optional<protocol::Dialect> relay =
+      games_.any_seated() ? games_.move(table_.find_row(client_id), fields[1], fields[2])
+                          : protocol::Dialect::design;
+  if (relay) transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2], *relay));
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
@@ -165,7 +164,7 @@ void ServerLogic::client_left(std::string_view client_id) {
     if (rival == holding) continue;
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row)
-      transport_.send(table_.cell(row, Column::client_ip), protocol::make_rival_left());
+      transport_.send(table_.link(row), protocol::make_rival_left());
   }
   const std::string count = online_count_text();
   count_.show_online_count(count);

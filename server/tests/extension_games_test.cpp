@@ -39,8 +39,9 @@ class ExtensionGames : public ::testing::Test {
  protected:
   ExtensionGames() {
     logic.games().set_clock(clock);
-    for (const std::string& id : {A, B, C, D}) logic.client_entered(id);
+    for (const std::string& id : {A, B, C, D}) enter(id);
   }
+  void enter(const std::string& id) { logic.client_entered(id, recorder.link_for(id)); }
   void say(const std::string& id, const std::string& delivery) { logic.data_arrived(id, delivery); }
   // A readies first and is white.
   void pair_speakers(const std::string& a = A, const std::string& b = B) {
@@ -275,7 +276,7 @@ TEST_F(ExtensionGames, DroppedPlayerTakesItsSeatBackWithTheMovesAndTheTurn) {
   EXPECT_EQ(sent_to(A), (std::vector<std::string>{"DSDX:1:60"}));  // not "DSLK"
   clock.at += Ms{4'000};
   say(A, "XQ:200:200");  // kept for the one away
-  logic.client_entered("127.0.0.1:40099");
+  enter("127.0.0.1:40099");
   clear();
   say("127.0.0.1:40099", ext::make_resume(game, secret));
   const std::vector<std::string> back = sent_to("127.0.0.1:40099");
@@ -312,8 +313,8 @@ TEST_F(ExtensionGames, SecretIsGoodOnceForItsOwnGameAndSeatOnly) {
   say(A, ext::make_resume(b.game, a.secret));  // A's seat is not away
   EXPECT_EQ(sends(), (std::vector<Event>{sent(C, "HF:0"), sent(D, "HF:0"), sent(D, "HF:0"),
                                          sent(A, "HF:0")}));
-  logic.client_entered("127.0.0.1:40099");
-  logic.client_entered("127.0.0.1:40098");
+  enter("127.0.0.1:40099");
+  enter("127.0.0.1:40098");
   say("127.0.0.1:40099", ext::make_resume(b.game, b.secret));
   clear();
   logic.client_left("127.0.0.1:40099");

@@ -1,6 +1,7 @@
 // The built match_server, started headless beside its log library, played through by raw
 // loopback clients. It listens on its shipped port, so the test runs only when that port is free.
 #include <test_support/files.h>
+#include <test_support/free_port.h>
 #include <test_support/match_server_process.h>
 #include <test_support/raw_socket.h>
 
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -151,6 +153,63 @@ TEST_F(MatchServerBinary, PairsRelaysAndReportsADepartureAndLogsEveryStep) {
                                {"Other", online(1)},
                            }));
   EXPECT_FALSE(fs::exists(server().work_directory() / "Log.txt"));
+}
+
+// As a service runs it, without a display: no window, so neither a platform plugin nor a
+// graphical library is mapped.
+TEST_F(MatchServerBinary, RunsWithoutADisplayMappingNoGraphicalLibrary) {
+  RawSocket a = connect_client(1);
+  const std::string maps = read_file("/proc/" + std::to_string(server().pid()) + "/maps");
+  ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << "no maps read";
+  for (const char* library : {"/platforms/", "libQt6Widgets", "libQt6Gui", "match_server_window"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
+std::vector<std::string> files_in(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --help, --version and mistakes end the program at once: no port, no log, nothing written.
+TEST(MatchServerCommandLine, HelpVersionAndMistakesEndAtOnceWithoutListeningOrWriting) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output_starts;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: match_server [options]\n"},
+      {{"--version"}, 0, "match_server "},
+      {{"--port", "0"}, 2, "match_server: --port: '0' is not a number from 1 to 65535\n"},
+      {{"--frobnicate"}, 2, "match_server: Unknown option 'frobnicate'."},
+  };
+  for (const auto& c : cases) {
+    test_support::ServerOptions options;
+    options.arguments = c.arguments;
+    MatchServerProcess server(options);
+    std::optional<int> status;
+    ASSERT_TRUE(wait_for([&] { return (status = server.exit_status()).has_value(); }, 5s));
+    EXPECT_FALSE(server.listening());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), c.status) << c.arguments[0];
+    EXPECT_EQ(server.output().rfind(c.output_starts, 0), 0u) << server.output();
+    EXPECT_EQ(files_in(server.directory()),
+              (std::vector<std::string>{"libChronicle.so", "match_server"}));
+    EXPECT_TRUE(files_in(server.work_directory()).empty());
+  }
+}
+
+TEST(MatchServerCommandLine, PortOptionChoosesTheListeningPort) {
+  test_support::ServerOptions options;
+  options.port = test_support::free_port();
+  options.arguments = {"--port", std::to_string(options.port), "--listen", "127.0.0.1"};
+  MatchServerProcess server(options);
+  ASSERT_TRUE(server.listening()) << server.output();
+  RawSocket client;
+  EXPECT_TRUE(client.connect(options.port));
+  EXPECT_FALSE(RawSocket().connect("127.0.0.2", options.port));
 }
 
 // Headless, nobody could close a box: the server says what is missing on standard error and

@@ -6,6 +6,7 @@
 #include <protocol/gbk_codec.h>
 
 #include <cstdint>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,8 +43,13 @@ inline Event port_set(std::int32_t port) { return {Event::port, {}, {}, port}; }
 
 class Recorder : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
-  void send(std::string_view client_id, std::string_view text) override {
-    events.push_back(sent(client_id, text));
+  // A link of its own for each connection that enters; a send through it is recorded under the
+  // connection's `client_id`, a send to nobody under the empty text.
+  server::Link link_for(std::string_view client_id) {
+    return &connections_.emplace_back(client_id);
+  }
+  void send(server::Link to, std::string_view text) override {
+    events.push_back(sent(to != nullptr ? *static_cast<const std::string*>(to) : "", text));
   }
   void set_port(std::int32_t port) override { events.push_back(port_set(port)); }
   void log(std::string_view text, int category) override {
@@ -60,6 +66,9 @@ class Recorder : public server::Transport, public server::LogSink, public server
   }
 
   std::vector<Event> events;
+
+ private:
+  std::deque<std::string> connections_;  // never moved, so links stay valid
 };
 
 }  // namespace server_test

@@ -39,7 +39,7 @@ const std::string A = "127.0.0.1:40001", B = "127.0.0.1:40002", C = "10.0.0.5:12
 class ServerRules : public ::testing::Test {
  protected:
   void connect(std::initializer_list<std::string> ids) {
-    for (const std::string& id : ids) logic.client_entered(id);
+    for (const std::string& id : ids) logic.client_entered(id, recorder.link_for(id));
   }
   void say(const std::string& id, const std::string& delivery) { logic.data_arrived(id, delivery); }
   void ready(const std::string& id, const std::string& nickname = "nick") {
@@ -159,7 +159,7 @@ TEST_F(ServerRules, StatusOtherThanOkIsRecordedWithoutQueueing) {
     server::ConnectionTable fresh;
     server_test::Recorder rec;
     server::ServerLogic rules(fresh, rec, rec, rec);
-    rules.client_entered(A);
+    rules.client_entered(A, rec.link_for(A));
     rules.data_arrived(A, c.message);
     EXPECT_EQ(fresh.cell(0, server::Column::nickname), c.nickname) << c.message;
     EXPECT_EQ(fresh.cell(0, server::Column::status), c.status) << c.message;

@@ -1,4 +1,5 @@
-// The window in-process on the offscreen platform, with a real 服务器1 on a free loopback port.
+// The window in-process on the offscreen platform, over a real server on a free loopback port.
+#include <server/match_server.h>
 #include <server/qt/connection_table_model.h>
 #include <server/qt/report_list_view.h>
 #include <server/qt/server_window.h>
@@ -43,8 +44,16 @@ class ServerWindowTest : public test_support::WithApplication, public ::testing:
  protected:
   void SetUp() override {
     port = test_support::free_port();
-    window = std::make_unique<server::ServerWindow>(log, port);
+    server = std::make_unique<server::MatchServer>(server::ServerOptions{.port = port}, log);
+    window = std::make_unique<server::ServerWindow>(*server);
   }
+  // The window goes first, as in the program.
+  void TearDown() override {
+    window.reset();
+    server.reset();
+  }
+
+  const server::ConnectionTable& table() const { return server->table(); }
 
   template <typename T>
   T* control(const char* utf8_name) const {
@@ -60,6 +69,7 @@ class ServerWindowTest : public test_support::WithApplication, public ::testing:
 
   server_test::Recorder log;
   std::uint16_t port = 0;
+  std::unique_ptr<server::MatchServer> server;
   std::unique_ptr<server::ServerWindow> window;
 };
 
@@ -86,7 +96,7 @@ TEST_F(ServerWindowTest, ControlsCarryTheirNamesTextsAndPlaces) {
             utf8("\xB6\xCB\xBF\xDA\xBA\xC5\xA3\xBA"));                             // 端口号：
   EXPECT_EQ(control<QPushButton>("按钮_修改")->text(), utf8("\xD0\xDE\xB8\xC4"));  // 修改
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "0 \xC8\xCB"));  // …0 人
-  EXPECT_NE(window->findChild<QObject*>(QStringLiteral("服务器1")), nullptr);
+  EXPECT_NE(server->findChild<QObject*>(QStringLiteral("服务器1")), nullptr);
 
   const auto* list = control<server::ReportListView>("超级列表框1");
   for (int column = 0; column < 4; ++column) {
@@ -107,7 +117,7 @@ TEST_F(ServerWindowTest, StartsWithItsPortInTheBox) {
 TEST_F(ServerWindowTest, ConnectedClientsAppearAsRowsAndInTheCount) {
   RawSocket first, second;
   ASSERT_TRUE(first.connect(port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return table().row_count() == 1; }));
   ASSERT_TRUE(second.connect(port));
   const QAbstractItemModel* model = control<QAbstractItemView>("超级列表框1")->model();
   ASSERT_TRUE(wait_until([&] { return model->rowCount() == 2; }));
@@ -141,7 +151,7 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
   test_support::PaintRecorder label_paints(label);
   test_support::PaintRecorder table_paints(control<QAbstractItemView>("超级列表框1")->viewport());
   for (auto& client : clients) client->close();  // all gone before the server's next turn
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 0; }));
+  ASSERT_TRUE(wait_until([&] { return table().row_count() == 0; }));
   QCoreApplication::processEvents();  // the turn after a burst brings the window up to date
   EXPECT_EQ(label->text(), utf8(online_count + "0 \xC8\xCB"));
   EXPECT_EQ(model->rowCount(), 0);
@@ -154,7 +164,7 @@ TEST_F(ServerWindowTest, ABurstOfDeparturesRepaintsTheCountAndTheTableOnce) {
 TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {
   RawSocket old_client;
   ASSERT_TRUE(old_client.connect(port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return table().row_count() == 1; }));
 
   const std::uint16_t new_port = test_support::free_port();
   control<QLineEdit>("编辑框_端口")->setText(QString::number(new_port) + "x");
@@ -164,7 +174,7 @@ TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {
   RawSocket refused, fresh;
   EXPECT_FALSE(refused.connect(port));
   ASSERT_TRUE(fresh.connect(new_port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return table().row_count() == 2; }));
 
   // The client of the old port is still served.
   ASSERT_TRUE(old_client.send_all("JS:x:y"));
@@ -172,25 +182,29 @@ TEST_F(ServerWindowTest, ChangeButtonMovesTheListenerAndLogsTheBoxText) {
       wait_until([&] { return logged("\xCA\xD5\xB5\xBD\xB5\xC4\xCA\xFD\xBE\xDD\xA3\xBAJS:x:y"); }));
 }
 
-TEST_F(ServerWindowTest, ClosingTheWindowClosesEveryConnection) {
+// The window is an observer: opened while players are connected, it shows them at once, and
+// closed, it leaves them playing.
+TEST_F(ServerWindowTest, AWindowOpenedLateShowsThePlayersAndClosingItLeavesThemPlaying) {
+  window.reset();
   RawSocket a, b;
   ASSERT_TRUE(a.connect(port));
   ASSERT_TRUE(b.connect(port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 2; }));
-  window.reset();
-  EXPECT_TRUE(a.wait_closed());
-  EXPECT_TRUE(b.wait_closed());
-}
+  ASSERT_TRUE(wait_until([&] { return table().row_count() == 2; }));
 
-// A shown window lays its list out once more as it closes; by then the table is gone, so the list
-// must no longer read it.
-TEST_F(ServerWindowTest, AShownWindowWithRowsClosesWithoutReadingItsGoneTable) {
+  window = std::make_unique<server::ServerWindow>(*server);
   window->show();
-  RawSocket a;
-  ASSERT_TRUE(a.connect(port));
-  ASSERT_TRUE(wait_until([&] { return window->table().row_count() == 1; }));
+  EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "2 \xC8\xCB"));
+  const QAbstractItemModel* model = control<QAbstractItemView>("超级列表框1")->model();
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(),
+            QStringLiteral("127.0.0.1:%1").arg(a.local_port()));
+
   window.reset();
-  EXPECT_TRUE(a.wait_closed());
+  ASSERT_TRUE(a.send_all("NC:a:OK"));
+  ASSERT_TRUE(b.send_all("NC:b:OK"));
+  std::string got;
+  EXPECT_TRUE(wait_until([&] { return (got += a.read_some(0ms)).size() >= 10; }));
+  EXPECT_EQ(got, "ST:\xB0\xD7\xC9\xAB:\xD5\xE6");  // ST:白色:真
 }
 
 TEST(MissingLibraryBox, ShowsTheMessageAndEndsTheLoopWithAFailure) {

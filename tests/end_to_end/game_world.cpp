@@ -50,6 +50,8 @@ void GameWorld::SetUp() {
   fs::create_directories(client_dir_);
   const fs::path bin = GAME_BIN_DIR;
   fs::copy_file(bin / "match_server", fs::path(server_dir_) / "match_server");
+  fs::copy_file(bin / "libmatch_server_window.so",
+                fs::path(server_dir_) / "libmatch_server_window.so");
   fs::copy_file(bin / "libChronicle.so", fs::path(server_dir_) / "libChronicle.so");
   fs::copy_file(bin / "board_client", fs::path(client_dir_) / "board_client");
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();

@@ -12,12 +12,14 @@ namespace protocol::detail {
 struct CurrentEvent {
   std::string client;
   std::string data;
+  void* peer = nullptr;  // the server's connection, for handlers that keep it
 };
 
 class CurrentEvents {
  public:
   std::string client() const { return stack_.empty() ? std::string() : stack_.back().client; }
   std::string data() const { return stack_.empty() ? std::string() : stack_.back().data; }
+  void* peer() const { return stack_.empty() ? nullptr : stack_.back().peer; }
 
   // Calls emit_event with `event` current. False when the component was destroyed meanwhile;
   // `alive` is the component's liveness flag and this object must not be touched then.

@@ -57,8 +57,10 @@ constexpr int reserved_descriptors = 64 * 1024;
 // How long accepting pauses when a pending connection cannot be taken off the queue.
 constexpr std::chrono::milliseconds accept_pause{100};
 
-struct Connection {
-  Connection(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
+}  // namespace
+
+struct TcpServer::Peer {
+  Peer(std::uint64_t id, UniqueFd fd, std::string client_id, ReadBudget budget)
       : id(id), fd(std::move(fd)), client_id(std::move(client_id)), budget(budget, Clock::now()) {}
 
   std::uint64_t id;
@@ -72,6 +74,10 @@ struct Connection {
   bool awaiting_dispatch = false;
 };
 
+namespace {
+
+using Connection = TcpServer::Peer;
+
 int descriptor_limit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > std::numeric_limits<int>::max()) {
@@ -84,7 +90,8 @@ int descriptor_limit() {
 
 class TcpServer::Impl {
  public:
-  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness);
+  Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness,
+       std::uint32_t address);
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -93,6 +100,7 @@ class TcpServer::Impl {
   void set_port(std::int32_t port);
   bool is_listening() const { return listen_fd_.valid(); }
   bool send(std::string_view client_id, std::string_view data);
+  bool send(Connection& connection, std::string_view data);
   int connection_count() const { return static_cast<int>(connections_.size()); }
 
   CurrentEvents current;
@@ -117,13 +125,15 @@ class TcpServer::Impl {
   void flush(Connection& connection);
   void update_watch(Connection& connection);
   Connection* find(std::uint64_t id);
-  void forget(const Connection& connection);
-  bool raise(void (TcpServer::*event)(), std::string client, std::string data);
+  std::unique_ptr<Connection> forget(const Connection& connection);
+  bool raise(void (TcpServer::*event)(), std::string client, std::string data,
+             Connection* connection);
 
   TcpServer* owner_;
   std::int32_t port_;
   ReadBudget budget_;
   Liveness liveness_;
+  std::uint32_t address_;  // host order
   UniqueFd epoll_fd_;
   UniqueFd listen_fd_;
   UniqueFd spare_fd_;  // given up to accept and drop a connection when descriptors run out
@@ -149,8 +159,13 @@ class TcpServer::Impl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness)
-    : owner_(owner), port_(std::max<std::int32_t>(port, 1)), budget_(budget), liveness_(liveness) {
+TcpServer::Impl::Impl(TcpServer* owner, std::int32_t port, ReadBudget budget, Liveness liveness,
+                      std::uint32_t address)
+    : owner_(owner),
+      port_(std::max<std::int32_t>(port, 1)),
+      budget_(budget),
+      liveness_(liveness),
+      address_(address) {
   epoll_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll_fd_) return;  // without it no socket is ever opened
   reserve_descriptor_table(epoll_fd_.get(), std::min(descriptor_limit(), reserved_descriptors));
@@ -198,7 +213,7 @@ void TcpServer::Impl::listen() {
   keep_alive(fd.get(), liveness_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_addr.s_addr = htonl(address_);
   address.sin_port = htons(static_cast<std::uint16_t>(port_));
   epoll_event event{};
   event.events = EPOLLIN;
@@ -319,10 +334,11 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
     return true;
   }
   auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
+  Connection* entered = connection.get();
   std::string client_id = connection->client_id;
-  by_client_id_[client_id].push_back(connection.get());
+  by_client_id_[client_id].push_back(entered);
   connections_.emplace(id, std::move(connection));
-  return raise(&TcpServer::on_client_entered, std::move(client_id), {});
+  return raise(&TcpServer::on_client_entered, std::move(client_id), {}, entered);
 }
 
 // A connection left pending would make the listening socket ready again at once, for ever.
@@ -368,7 +384,7 @@ bool TcpServer::Impl::receive(Connection& connection) {
   const std::uint64_t id = connection.id;
   const Clock::time_point started = Clock::now();
   if (!raise(&TcpServer::on_data_arrived, connection.client_id,
-             std::string(buffer_.data(), got.count))) {
+             std::string(buffer_.data(), got.count), &connection)) {
     return false;
   }
   after_delivery(id, got.count, started);
@@ -410,32 +426,36 @@ void TcpServer::Impl::arm_resume_timer() {
 // The connection is gone before the handler runs, so a send to it inside finds nothing.
 bool TcpServer::Impl::depart(Connection& connection) {
   ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
-  // The socket is closed once the handler has returned.
+  // The socket is closed, and the connection freed, once the handler has returned: until then
+  // a handler may still hold it, and a send to it finds it closed.
   UniqueFd fd = std::move(connection.fd);
   std::string client_id = connection.client_id;
-  forget(connection);
+  const std::unique_ptr<Connection> gone = forget(connection);
   if (descriptors_reserved_) {
     descriptors_reserved_ = false;
     update_listener();
   }
-  return raise(&TcpServer::on_client_left, std::move(client_id), {});
+  return raise(&TcpServer::on_client_left, std::move(client_id), {}, nullptr);
 }
 
-void TcpServer::Impl::forget(const Connection& connection) {
+std::unique_ptr<Connection> TcpServer::Impl::forget(const Connection& connection) {
   const auto named = by_client_id_.find(connection.client_id);
   if (named != by_client_id_.end()) {
     std::erase(named->second, &connection);
     if (named->second.empty()) by_client_id_.erase(named);
   }
-  connections_.erase(connection.id);
+  return std::move(connections_.extract(connection.id).mapped());
 }
 
 bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   if (client_id.empty()) return false;
   const auto named = by_client_id_.find(client_id);
   if (named == by_client_id_.end()) return false;
-  Connection& connection = *named->second.front();
-  if (!connection.queue.send(connection.fd.get(), data)) return false;
+  return send(*named->second.front(), data);
+}
+
+bool TcpServer::Impl::send(Connection& connection, std::string_view data) {
+  if (!connection.fd || !connection.queue.send(connection.fd.get(), data)) return false;
   if (!connection.queue.empty()) update_watch(connection);
   return true;
 }
@@ -464,14 +484,16 @@ Connection* TcpServer::Impl::find(std::uint64_t id) {
   return found == connections_.end() ? nullptr : found->second.get();
 }
 
-bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std::string data) {
+bool TcpServer::Impl::raise(void (TcpServer::*event)(), std::string client, std::string data,
+                            Connection* connection) {
   TcpServer* owner = owner_;
-  return current.raise({std::move(client), std::move(data)}, alive_,
+  return current.raise({std::move(client), std::move(data), connection}, alive_,
                        [owner, event] { (owner->*event)(); });
 }
 
-TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness)
-    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness)) {}
+TcpServer::TcpServer(std::int32_t port, QObject* parent, ReadBudget budget, Liveness liveness,
+                     std::uint32_t address)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, port, budget, liveness, address)) {}
 
 TcpServer::~TcpServer() = default;
 
@@ -483,8 +505,15 @@ bool TcpServer::send(std::string_view client_id, std::string_view data) {
   return impl_->send(client_id, data);
 }
 
+bool TcpServer::send(Peer* peer, std::string_view data) {
+  return peer != nullptr && impl_->send(*peer, data);
+}
+
 std::string TcpServer::received_data() const { return impl_->current.data(); }
 std::string TcpServer::current_client() const { return impl_->current.client(); }
+TcpServer::Peer* TcpServer::current_peer() const {
+  return static_cast<Peer*>(impl_->current.peer());
+}
 int TcpServer::connection_count() const { return impl_->connection_count(); }
 
 }  // namespace protocol

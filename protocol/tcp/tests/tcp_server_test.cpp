@@ -159,6 +159,31 @@ TEST_F(TcpServer, ConnectionIsGoneWhileItsDepartureIsHandled) {
   EXPECT_EQ(count_inside, 1);
 }
 
+// A handler may keep a connection from its entry and send to it without naming it; once the
+// connection is leaving, a send to it fails, also inside its own departure.
+TEST_F(TcpServer, KeptConnectionTakesSendsUntilItLeaves) {
+  std::vector<protocol::TcpServer::Peer*> kept;
+  bool send_while_leaving = true;
+  QObject::connect(server.get(), &protocol::TcpServer::on_client_entered, server.get(),
+                   [&] { kept.push_back(server->current_peer()); });
+  QObject::connect(server.get(), &protocol::TcpServer::on_client_left, server.get(), [&] {
+    EXPECT_EQ(server->current_peer(), nullptr);
+    send_while_leaving = server->send(kept.front(), "x");
+  });
+  RawSocket first = connect_peer();
+  RawSocket second = connect_peer();
+  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_NE(kept[0], kept[1]);
+  EXPECT_TRUE(server->send(kept[1], "DSXQ:1:2"));
+  EXPECT_EQ(second.read_exactly(8), "DSXQ:1:2");
+  EXPECT_EQ(first.read_some(50ms), "") << "only the kept connection gets it";
+  EXPECT_FALSE(server->send(nullptr, "x"));
+
+  first.close();
+  ASSERT_TRUE(wait_until([&] { return count("left") == 1; }));
+  EXPECT_FALSE(send_while_leaving);
+}
+
 TEST_F(TcpServer, SendFailsWithoutAnOpenConnectionOfThatName) {
   RawSocket peer = connect_peer();
   RawSocket departed = connect_peer();

@@ -5,14 +5,17 @@
 // and the number of the connection it was last paired with: a rival is a connection, and a
 // later connection that happens to reuse the rival's `client_id` is a stranger.
 // Rows stay sorted by connection number, so a row is found by number in logarithmic time, and an
-// index from `client_id` (column 0) to the numbers of the rows holding it needs no renumbering
+// index from `client_id` (column 0) to the rows holding it needs no renumbering
 // when a row goes: removing one among many players costs a shift of pointers, not of rows.
+#include <server/seams.h>
+
 #include <protocol/text_hash.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,13 +50,20 @@ class ConnectionTable {
   int row_count() const;
   const std::string& cell(int row, Column column) const;
 
-  // Appends a row whose column 0 is `client_id`; the other columns start empty.
-  int append_row(std::string_view client_id);
+  // Appends a row whose column 0 is `client_id`; the other columns start empty. `link` is how
+  // the transport knows the row's connection.
+  int append_row(std::string_view client_id, Link link = nullptr);
   void set_cell(int row, Column column, std::string_view text);
   void remove_row(int row);
 
   // The first row whose column 0 equals `client_id` byte for byte, or no_row.
   int find_row(std::string_view client_id) const;
+
+  Link link(int row) const;
+  // For the first row named `client_id`: the link of the connection it was last paired with
+  // while that connection is open, nullptr otherwise; nothing without such a row. One search,
+  // a relayed move's only one.
+  std::optional<Link> rival_link(std::string_view client_id) const;
 
   // The row's own connection, and the one it was last paired with (no_connection before its
   // first pairing or for a row that does not exist).
@@ -75,6 +85,8 @@ class ConnectionTable {
     std::array<std::string, column_count> cells;
     ConnectionNumber connection = no_connection;
     ConnectionNumber rival = no_connection;
+    Link link = nullptr;
+    const Row* rival_row = nullptr;  // while the rival's connection is open
   };
 
   bool has_row(int row) const;
@@ -82,7 +94,7 @@ class ConnectionTable {
   static std::size_t at(Column column) { return static_cast<std::size_t>(column); }
   Row& row_at(int row) { return *rows_[static_cast<std::size_t>(row)]; }
   const Row& row_at(int row) const { return *rows_[static_cast<std::size_t>(row)]; }
-  void forget_name(const std::string& client_id, ConnectionNumber connection);
+  void forget_name(const Row& row);
   void forget_pairing(ConnectionNumber connection, ConnectionNumber rival);
   void rebuild_index();
 
@@ -90,9 +102,8 @@ class ConnectionTable {
   // rows_[i]->connection, side by side: the search for a number on every relayed move reads one
   // small array instead of visiting a row per step.
   std::vector<ConnectionNumber> numbers_;
-  // Ascending numbers of the rows whose column 0 is the key; the first is the first such row.
-  std::unordered_map<std::string, std::vector<ConnectionNumber>, protocol::TextHash,
-                     std::equal_to<>>
+  // The rows whose column 0 is the key, in row order; the first is the first such row.
+  std::unordered_map<std::string, std::vector<const Row*>, protocol::TextHash, std::equal_to<>>
       rows_named_;
   // For each connection, the rows (by number) whose rival it is, so that a departure finds whom
   // to tell without visiting every row.

@@ -6,10 +6,15 @@
 
 namespace server {
 
-// 服务器1 as the rules see it. Sends are fire-and-forget.
+// How 服务器1 knows one connection: given when the connection enters, valid until it leaves,
+// and handed back with every send to it, so that a send needs no search. Opaque to the rules;
+// nullptr is nobody.
+using Link = void*;
+
+// 服务器1 as the rules see it. Sends are fire-and-forget; a send to nobody sends nothing.
 class Transport {
  public:
-  virtual void send(std::string_view client_id, std::string_view text) = 0;
+  virtual void send(Link to, std::string_view text) = 0;
   virtual void set_port(std::int32_t port) = 0;
 
  protected:

@@ -25,7 +25,8 @@ class ServerLogic {
 
   ServerLogic(ConnectionTable& table, Transport& transport, LogSink& log, CountDisplay& count);
 
-  void client_entered(std::string_view client_id);
+  // `link` is how the transport knows the new connection.
+  void client_entered(std::string_view client_id, Link link);
   // A delivery may hold several messages; each is handled as if it had come alone.
   void data_arrived(std::string_view client_id, std::string_view delivery);
   void client_left(std::string_view client_id);
@@ -42,7 +43,6 @@ class ServerLogic {
   void handle_ready(std::string_view client_id, const std::vector<std::string>& fields);
   void handle_move(std::string_view client_id, const std::vector<std::string>& fields);
   void pair(int sender_row);
-  std::string rival_id(int row) const;
   // Shows the count and logs it.
   void report_online_count();
 

@@ -41,12 +41,12 @@ protocol::Dialect Games::dialect_of(std::string_view client_id) const {
   return speakers_.contains(connection) ? protocol::Dialect::extended : protocol::Dialect::design;
 }
 
-std::string Games::id_of(ConnectionNumber connection) const {
-  return table_.cell(table_.find_connection(connection), Column::client_ip);
+Link Games::link_of(ConnectionNumber connection) const {
+  return table_.link(table_.find_connection(connection));
 }
 
 void Games::tell(const Seat& seat, const std::string& text) {
-  if (!seat.away) transport_.send(id_of(seat.connection), text);
+  if (!seat.away) transport_.send(link_of(seat.connection), text);
 }
 
 void Games::tell_both(const Game& game, const std::string& text) {
@@ -206,14 +206,14 @@ void Games::rematch(int row, const protocol::Fields& fields) {
   if (game->rematch_offer == 1 - seat && *yes && rival_here) {
     // Same rival, colours swapped: the black of this game moves first in the next.
     const ConnectionNumber white = game->seats[1].connection, black = game->seats[0].connection;
-    const std::string white_id = id_of(white), black_id = id_of(black);
-    const std::optional<Starts> starts =
-        begin(table_.find_connection(white), table_.find_connection(black));
+    const int white_row = table_.find_connection(white), black_row = table_.find_connection(black);
+    const std::optional<Starts> starts = begin(white_row, black_row);
     if (!starts) return;
-    for (const std::string& text : starts->white) transport_.send(white_id, text);
-    log_.log(white_id + std::string(texts::versus) + black_id,
+    for (const std::string& text : starts->white) transport_.send(table_.link(white_row), text);
+    log_.log(table_.cell(white_row, Column::client_ip) + std::string(texts::versus) +
+                 table_.cell(black_row, Column::client_ip),
              chronicle::number_of(chronicle::LogCategory::opponents));
-    for (const std::string& text : starts->black) transport_.send(black_id, text);
+    for (const std::string& text : starts->black) transport_.send(table_.link(black_row), text);
     return;
   }
   if (!*yes) {
@@ -238,7 +238,7 @@ void Games::resume(int row, const protocol::Fields& fields) {
   const std::optional<ext::GameNumber> number = ext::game_of(fields);
   const std::optional<std::string> secret = ext::secret_of(fields);
   const auto found = number ? games_.find(*number) : games_.end();
-  const std::string sender = table_.cell(row, Column::client_ip);
+  const Link sender = table_.link(row);
   int seat = -1;
   if (found != games_.end() && secret && !seated_.contains(connection) && !found->second.over) {
     for (int s = 0; s < 2; ++s) {

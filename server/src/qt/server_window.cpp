@@ -1,12 +1,13 @@
 #include <server/qt/server_window.h>
 
+#include <server/match_server.h>
 #include <server/qt/connection_table_model.h>
 #include <server/qt/report_list_view.h>
 #include <server/server_texts.h>
 
 #include <protocol/qt_text.h>
-#include <protocol/tcp_server.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,16 +22,13 @@ using texts::change_caption;
 using texts::port_caption;
 using texts::window_title;
 
-ServerWindow::ServerWindow(LogSink& log, std::int32_t port, QWidget* parent)
-    : QWidget(parent), logic_(table_, *this, log, *this) {
+ServerWindow::ServerWindow(MatchServer& server, QWidget* parent)
+    : QWidget(parent), server_(server) {
   setWindowTitle(from_gbk(window_title));
   move(50, 50);
   resize(500, 600);
-  tcp_server_ = new protocol::TcpServer(port, this);
-  tcp_server_->setObjectName(QStringLiteral("服务器1"));
   create_controls();
   connect_events();
-  online_count_ = logic_.online_count_text();
   set_online_label();
 }
 
@@ -41,7 +39,7 @@ void ServerWindow::create_controls() {
   port_label_->setObjectName(QStringLiteral("标签_端口号"));
   port_label_->setGeometry(5, 5, 64, 32);
 
-  port_box_ = new QLineEdit(QString::number(tcp_server_->port()), this);
+  port_box_ = new QLineEdit(QString::number(server_.port()), this);
   port_box_->setObjectName(QStringLiteral("编辑框_端口"));
   port_box_->setGeometry(69, 5, 80, 32);
 
@@ -54,7 +52,7 @@ void ServerWindow::create_controls() {
   online_label_->setTextFormat(Qt::PlainText);  // a count, never markup: no guess at each change
   online_label_->setGeometry(344, 8, 144, 24);
 
-  model_ = std::make_unique<ConnectionTableModel>(table_);
+  model_ = std::make_unique<ConnectionTableModel>(server_.table());
   list_ = new ReportListView(this);
   list_->setObjectName(QStringLiteral("超级列表框1"));
   list_->setGeometry(2, 42, 495, 525);
@@ -67,31 +65,24 @@ void ServerWindow::create_controls() {
 }
 
 void ServerWindow::connect_events() {
-  connect(tcp_server_, &protocol::TcpServer::on_client_entered, this,
-          [this] { logic_.client_entered(tcp_server_->current_client()); });
-  connect(tcp_server_, &protocol::TcpServer::on_data_arrived, this, [this] {
-    logic_.data_arrived(tcp_server_->current_client(), tcp_server_->received_data());
-  });
-  connect(tcp_server_, &protocol::TcpServer::on_client_left, this,
-          [this] { logic_.client_left(tcp_server_->current_client()); });
   connect(change_button_, &QPushButton::clicked, this, &ServerWindow::apply_port);
   connect(model_.get(), &ConnectionTableModel::caught_up, this, &ServerWindow::set_online_label);
 }
 
-void ServerWindow::apply_port() { logic_.change_port(to_gbk(port_box_->text())); }
-
-void ServerWindow::send(std::string_view client_id, std::string_view text) {
-  tcp_server_->send(client_id, text);
-}
-
-void ServerWindow::set_port(std::int32_t port) { tcp_server_->set_port(port); }
+void ServerWindow::apply_port() { server_.change_port(to_gbk(port_box_->text())); }
 
 // The count changes only with the rows, so the table's update brings the label with it.
-void ServerWindow::show_online_count(std::string_view text) { online_count_ = text; }
-
 void ServerWindow::set_online_label() {
-  const QString shown = from_gbk(online_count_);
+  const QString shown = from_gbk(server_.online_count());
   if (online_label_->text() != shown) online_label_->setText(shown);
+}
+
+int run_with_window(int& argc, char** argv, const ServerOptions& options) {
+  QApplication app(argc, argv);
+  MatchServer server(options, show_missing_library_box);
+  ServerWindow window(server);
+  window.show();
+  return QApplication::exec();
 }
 
 }  // namespace server

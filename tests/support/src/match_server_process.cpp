@@ -23,7 +23,9 @@ MatchServerProcess::MatchServerProcess(const ServerOptions& options) {
   if (options.with_library) fs::copy_file(CHRONICLE_LIBRARY, directory_ / "libChronicle.so");
   if (options.prepare) options.prepare(directory_);
   start(options);
-  listening_ = wait_for([&] { return process_listens_on(pid_, server_port); });
+  const pid_t pid = pid_;
+  wait_for([&] { return !running() || process_listens_on(pid, options.port); });
+  listening_ = running() && process_listens_on(pid, options.port);
 }
 
 // Only what is safe between fork and exec happens in the child.
@@ -31,10 +33,14 @@ void MatchServerProcess::start(const ServerOptions& options) {
   const std::string program = (directory_ / "match_server").string();
   const std::string output = (root_ / "server.out").string();
   const std::string work = work_directory().string();
-  const int network = options.network_namespace.empty()
-                          ? -1
-                          : ::open(("/var/run/netns/" + options.network_namespace).c_str(),
-                                   O_RDONLY | O_CLOEXEC);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int network =
+      options.network_namespace.empty()
+          ? -1
+          : ::open(("/var/run/netns/" + options.network_namespace).c_str(), O_RDONLY | O_CLOEXEC);
   if (!options.network_namespace.empty() && network < 0) return;
   pid_ = ::fork();
   if (pid_ != 0) {
@@ -52,8 +58,10 @@ void MatchServerProcess::start(const ServerOptions& options) {
     const rlimit limit{*options.file_size, *options.file_size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(103);
   }
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::execv(program.c_str(), argv.data());
   ::_exit(102);
 }
 

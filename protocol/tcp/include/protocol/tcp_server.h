@@ -31,8 +31,9 @@ class TcpServer : public QObject {
 
   // A connection whose peer stops answering is given up after `liveness` and reported by
   // on_client_left, as if the peer had closed it.
+  // `address` is the IPv4 address to listen on, in host order; 0 is every local address.
   explicit TcpServer(std::int32_t port = default_port, QObject* parent = nullptr,
-                     ReadBudget budget = {}, Liveness liveness = {});
+                     ReadBudget budget = {}, Liveness liveness = {}, std::uint32_t address = 0);
   ~TcpServer() override;  // closes every connection without raising events
 
   std::int32_t port() const;
@@ -40,12 +41,18 @@ class TcpServer : public QObject {
   void set_port(std::int32_t port);
   bool is_listening() const;
 
+  // One connection as a handler may keep it: valid from its on_client_entered until its
+  // on_client_left, so that sending to it needs no search by `client_id`.
+  struct Peer;
+
   // The whole text or nothing: bytes the socket cannot take now are queued (up to 1 MiB).
   bool send(std::string_view client_id, std::string_view data);
+  bool send(Peer* peer, std::string_view data);
 
   // Valid only while an event handler runs; empty otherwise.
   std::string received_data() const;
   std::string current_client() const;
+  Peer* current_peer() const;
 
   int connection_count() const;
 

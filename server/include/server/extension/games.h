@@ -78,6 +78,8 @@ class Games {
   std::optional<Milliseconds> next_deadline() const;
 
   std::size_t game_count() const { return games_.size(); }
+  // Whether any connection sits in a game of the extension; without one, nothing here applies.
+  bool any_seated() const { return !seated_.empty(); }
 
  private:
   struct Seat {
@@ -103,7 +105,7 @@ class Games {
 
   Game* game_of(int row, int* seat);
   Game* game_numbered(const protocol::Fields& fields, int row, int* seat);
-  std::string id_of(ConnectionNumber connection) const;
+  Link link_of(ConnectionNumber connection) const;
   void tell(const Seat& seat, const std::string& text);
   void tell_both(const Game& game, const std::string& text);
   void finish(Game& game, std::string_view winner, std::string_view reason);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -29,6 +30,9 @@ struct ServerOptions {
   std::function<void(const std::filesystem::path&)> prepare;
   // The network namespace (as `ip netns` names it) the server runs in; empty for the test's own.
   std::string network_namespace;
+  // The command line after the program's name, and the port that it makes the server listen on.
+  std::vector<std::string> arguments;
+  std::uint16_t port = server_port;
 };
 
 inline ServerOptions in_network_namespace(std::string name) {
@@ -38,10 +42,11 @@ inline ServerOptions in_network_namespace(std::string name) {
 }
 
 // <temporary>/server holds the program (and its library), <temporary>/work is where it runs
-// from, and <temporary>/server.out takes its standard output and error. Killed when destroyed.
+// from, and <temporary>/server.out takes its standard output and error. It runs as a service
+// does, without a display. Killed when destroyed.
 class MatchServerProcess {
  public:
-  // Waits until the server listens on server_port, for up to 10 s.
+  // Waits until the server listens on its port or has ended, for up to 10 s.
   explicit MatchServerProcess(const ServerOptions& options = {});
   ~MatchServerProcess();
   MatchServerProcess(const MatchServerProcess&) = delete;

@@ -1,0 +1,69 @@
+#include <server/match_server.h>
+
+namespace server {
+
+MatchServer::MatchServer(const ServerOptions& options,
+                         ChronicleLog::MissingHandler on_missing_library)
+    : MatchServer(options,
+                  std::make_unique<ChronicleLog>(ChronicleLog::default_candidates(),
+                                                 std::move(on_missing_library)),
+                  nullptr) {}
+
+MatchServer::MatchServer(const ServerOptions& options, LogSink& log)
+    : MatchServer(options, nullptr, &log) {}
+
+MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<ChronicleLog> own_log,
+                         LogSink* log)
+    : own_log_(std::move(own_log)),
+      logic_(table_, *this, log != nullptr ? *log : *own_log_, *this),
+      online_count_(logic_.online_count_text()),
+      tcp_server_(std::make_unique<protocol::TcpServer>(options.port, this, protocol::ReadBudget{},
+                                                        protocol::Liveness{},
+                                                        options.listen_address)) {
+  tcp_server_->setObjectName(QStringLiteral("服务器1"));
+  connect_events();
+  // A quarter of a second is well inside the slack a player allows a clock.
+  extension_clock_.setInterval(250);
+  connect(&extension_clock_, &QTimer::timeout, this, [this] {
+    logic_.games().expire();
+    keep_time();
+  });
+}
+
+void MatchServer::keep_time() {
+  if (logic_.games().any_seated() == extension_clock_.isActive()) return;
+  if (extension_clock_.isActive()) {
+    extension_clock_.stop();
+  } else {
+    extension_clock_.start();
+  }
+}
+
+MatchServer::~MatchServer() = default;
+
+// Each event reaches the rules with what they need of it; a connection's link comes with it.
+void MatchServer::connect_events() {
+  protocol::TcpServer* events = tcp_server_.get();
+  connect(events, &protocol::TcpServer::on_client_entered, this, [this, events] {
+    logic_.client_entered(events->current_client(), events->current_peer());
+  });
+  connect(events, &protocol::TcpServer::on_data_arrived, this, [this, events] {
+    logic_.data_arrived(events->current_client(), events->received_data());
+    keep_time();
+  });
+  connect(events, &protocol::TcpServer::on_client_left, this, [this, events] {
+    logic_.client_left(events->current_client());
+    keep_time();
+  });
+}
+
+void MatchServer::send(Link to, std::string_view text) {
+  tcp_server_->send(static_cast<protocol::TcpServer::Peer*>(to), text);
+}
+
+void MatchServer::set_port(std::int32_t port) { tcp_server_->set_port(port); }
+
+// A window shows the count when it next catches up with the table.
+void MatchServer::show_online_count(std::string_view text) { online_count_ = text; }
+
+}  // namespace server
