@@ -103,8 +103,9 @@ TEST_F(ClientWindowTest, ReadySendsTheTrimmedNicknameOnlyWhenThereIsOne) {
   nickname->setText(typed);
   QTest::mouseClick(button, Qt::LeftButton);
 
-  // Exactly these bytes: the refused press sent nothing.
-  EXPECT_EQ(server.read_exactly(10, 2s), "NC:Tom:OK");
+  // Exactly these bytes, the extension's mark after the ready mark: the refused press sent
+  // nothing.
+  EXPECT_EQ(server.read_exactly(14, 2s), "NC:Tom:OK:KZ1");
   EXPECT_EQ(button->text(), ui(text::readied));
   EXPECT_FALSE(button->isEnabled());
   EXPECT_FALSE(nickname->isEnabled());
@@ -130,7 +131,7 @@ TEST_F(ClientWindowTest, TheNicknameBoxHasTheFocusAndEnterPressesReady) {
   EXPECT_EQ(window->focusWidget(), nickname);
   nickname->setText("Tom");
   QTest::keyClick(nickname, Qt::Key_Return);
-  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
   EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled());
 }
 

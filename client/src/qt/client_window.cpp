@@ -4,6 +4,7 @@
 #include <client/layout.h>
 #include <client/qt/board_view.h>
 #include <client/qt/engine_worker.h>
+#include <client/qt/extension_panel.h>
 #include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
 #include <client/qt/player_call.h>
@@ -25,8 +26,10 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <random>
 #include <utility>
 
@@ -120,6 +123,7 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       move_list_(new QListView(this)),
       ready_button_(new QPushButton(this)),
       sound_switch_(new QCheckBox(this)),
+      extension_panel_(new ExtensionPanel(this)),
       player_call_(new PlayerCall(*this)),
       client1_(new protocol::TcpClient(this)),
       engine_worker_(new EngineWorker(this)),
@@ -130,7 +134,12 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this, program_),
       ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
       practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
-                std::random_device{}()) {
+                std::random_device{}()),
+      extension_(state_, board_view_->stones(), record_, connection_, dialogs_, *this,
+                 *extension_panel_, [] {
+                   return std::chrono::duration_cast<extension::Milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch());
+                 }) {
   built_in::install_stone_templates(board_view_->stones());
   for (const std::string_view colour : {protocol::gbk::white, protocol::gbk::black})
     board_view_->set_stone_look(colour, to_qimage(built_in::large_stone_picture(colour)));
@@ -187,7 +196,11 @@ void ClientWindow::place_controls() {
   place(nickname_label_, boxes.nickname_label);
   place(nickname_box_, boxes.nickname_box);
   place(status_, boxes.status_label);
-  place(move_list_, boxes.move_list);
+  // The extension's controls take the foot of the move list's place.
+  layout::Box list = boxes.move_list;
+  list.height -= ExtensionPanel::panel_height + 6;
+  place(move_list_, list);
+  place(extension_panel_, {list.x, list.bottom() + 6, list.width, ExtensionPanel::panel_height});
   place(ready_button_, boxes.ready_button);
   place(sound_switch_, boxes.sound_switch);
 }
@@ -214,6 +227,16 @@ void ClientWindow::changeEvent(QEvent* event) {
 void ClientWindow::wire() {
   dispatch_.set_practice(&practice_);
   ready_flow_.set_practice(&practice_);
+  dispatch_.set_extension(&extension_);
+  ready_flow_.set_offers_extension(true);
+  connect(extension_panel_, &ExtensionPanel::resign_pressed, this, [this] { extension_.resign(); });
+  connect(extension_panel_, &ExtensionPanel::draw_pressed, this,
+          [this] { extension_.offer_draw(); });
+  connect(extension_panel_, &ExtensionPanel::rematch_pressed, this,
+          [this] { extension_.offer_rematch(); });
+  auto* extension_clock = new QTimer(this);
+  connect(extension_clock, &QTimer::timeout, this, [this] { extension_.tick(); });
+  extension_clock->start(200);
   connect(practice_button_, &QPushButton::clicked, this, &ClientWindow::start_practice);
   connect(engine_worker_, &EngineWorker::moved, this, [this](quint64 id, int x, int y) {
     practice_.computer_moved(id, {x, y});
