@@ -197,10 +197,8 @@ void ClientWindow::place_controls() {
   place(nickname_box_, boxes.nickname_box);
   place(status_, boxes.status_label);
   // The extension's controls take the foot of the move list's place.
-  layout::Box list = boxes.move_list;
-  list.height -= ExtensionPanel::panel_height + 6;
-  place(move_list_, list);
-  place(extension_panel_, {list.x, list.bottom() + 6, list.width, ExtensionPanel::panel_height});
+  place(move_list_, extension::panel_boxes(boxes.move_list).move_list);
+  extension_panel_->place_beside(boxes.move_list);
   place(ready_button_, boxes.ready_button);
   place(sound_switch_, boxes.sound_switch);
 }

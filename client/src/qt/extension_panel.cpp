@@ -3,7 +3,6 @@
 
 #include <protocol/qt_text.h>
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -29,18 +28,23 @@ ExtensionPanel::ExtensionPanel(QWidget* parent)
       resign_(named(new QPushButton(from_gbk(xt::resign), this), xt::resign_button)),
       draw_(named(new QPushButton(from_gbk(xt::offer_draw), this), xt::draw_button)),
       rematch_(named(new QPushButton(from_gbk(xt::rematch), this), xt::rematch_button)) {
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setSpacing(4);
-  grid->addWidget(rival_, 0, 0, 1, 2);
-  grid->addWidget(clock_, 1, 0, 1, 2);
-  grid->addWidget(resign_, 2, 0);
-  grid->addWidget(draw_, 2, 1);
-  grid->addWidget(rematch_, 3, 0, 1, 2);
   enable_game_actions(false, false);
   connect(resign_, &QPushButton::clicked, this, &ExtensionPanel::resign_pressed);
   connect(draw_, &QPushButton::clicked, this, &ExtensionPanel::draw_pressed);
   connect(rematch_, &QPushButton::clicked, this, &ExtensionPanel::rematch_pressed);
+}
+
+void ExtensionPanel::place_beside(const layout::Box& list) {
+  const extension::PanelBoxes boxes = extension::panel_boxes(list);
+  const auto place = [](QWidget* widget, const layout::Box& box) {
+    widget->setGeometry(box.x, box.y, box.width, box.height);
+  };
+  place(this, boxes.panel);
+  place(rival_, boxes.rival);
+  place(clock_, boxes.clock);
+  place(resign_, boxes.resign);
+  place(draw_, boxes.draw);
+  place(rematch_, boxes.rematch);
 }
 
 void ExtensionPanel::show_rival(std::string_view text) { rival_->setText(from_gbk(text)); }

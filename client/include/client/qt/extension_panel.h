@@ -2,6 +2,7 @@
 // The protocol extension's controls beside the move list: the rival's name (标签_对手), the clock
 // of the player to move (标签_计时) and 按钮_认输, 按钮_求和, 按钮_再来一局. Shows what the
 // session says and reports the presses; it decides nothing.
+#include <client/extension/panel_layout.h>
 #include <client/extension/session.h>
 
 #include <QWidget>
@@ -15,9 +16,9 @@ class ExtensionPanel : public QWidget, public extension::ExtensionView {
   Q_OBJECT
 
  public:
-  static constexpr int panel_height = 104;
-
   explicit ExtensionPanel(QWidget* parent = nullptr);
+  // Places the panel and its controls for the move list's place `list`.
+  void place_beside(const layout::Box& list);
 
   void show_rival(std::string_view text) override;
   void show_clock(std::string_view text) override;
