@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   server::ServerLogic logic(table, world, world, world);
   Clock clock;
   logic.games().set_clock(clock);
-  logic.games().set_move_seconds(in.byte() % 4 * 10);
+  logic.set_move_limit(std::chrono::seconds(in.byte() % 4 * 10));
   int next_port = 1;
 
   while (!in.done()) {

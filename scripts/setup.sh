@@ -16,12 +16,15 @@ play_packages=(
   qt6-translations-l10n fonts-wqy-microhei
 )
 
-# What testing adds: GoogleTest, clang for the fuzzers, a private X server with the tools that
+# What testing adds: GoogleTest, clang for the fuzzers, the clang-format that holds the format
+# (scripts/format; the version Debian ships, so every machine formats alike), a private X server
+# with the tools that
 # drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
 # the network namespaces of the tests on a real network path, and what building, validating and
 # installing the packages and the proxy's test need.
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
+  clang-format-14
   xvfb xdotool x11-utils imagemagick openbox
   dpkg-dev
   file

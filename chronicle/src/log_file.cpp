@@ -7,6 +7,7 @@
 #include <posix/run_directory.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace chronicle {
 namespace {
@@ -49,16 +50,58 @@ int host_directory() {
   return directory.get();
 }
 
+namespace {
+
+// Symbolic links on the way to the log: the packaged one and one an administrator adds.
+constexpr int link_hops = 4;
+
+// A file with more than one name may be another file entirely, linked here by whoever can write
+// the directory: a file of the writer's own included, so the rule holds for root as well.
+bool one_name(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && (!S_ISREG(status.st_mode) || status.st_nlink == 1);
+}
+
+// Nothing at the name can hold the host: a FIFO without a reader or a directory fails to open,
+// O_NONBLOCK keeps a FIFO with a reader from waiting when it is full, and O_NOCTTY keeps a
+// terminal from becoming the host's. What an administrator links the name to on purpose (a FIFO
+// being read, /dev/null) takes the entries.
+//
+// A symbolic link is followed only when root or the writer itself made it: one made by another
+// user (a service's user that can write its log directory) could otherwise lead root, running
+// the server by hand, into any file root may write. The packaged link is root's, and the file it
+// leads to may belong to the service's user: appending to it gives that user nothing it has not.
+// Each link is read through a handle on the link itself, so it cannot be swapped between the
+// check and the read.
+posix::UniqueFd open_log(int directory, const char* name, int hops) {
+  posix::UniqueFd file(::openat(
+      directory, name,
+      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+  if (file) return one_name(file.get()) ? std::move(file) : posix::UniqueFd();
+  if (errno != ELOOP || hops == 0) return {};
+  const posix::UniqueFd link(::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!link || ::fstat(link.get(), &status) != 0 || !S_ISLNK(status.st_mode) ||
+      (status.st_uid != 0 && status.st_uid != ::geteuid())) {
+    return {};
+  }
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(link.get(), "", target, sizeof target - 1);
+  if (length <= 0) return {};
+  target[length] = '\0';
+  const std::filesystem::path path(target);
+  if (!path.has_parent_path()) return open_log(directory, target, hops - 1);
+  const posix::UniqueFd parent(
+      ::openat(directory, path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return {};
+  return open_log(parent.get(), path.filename().c_str(), hops - 1);
+}
+
+}  // namespace
+
 bool append_entry(int directory, std::string_view entry) {
   if (directory < 0) return false;
-  // Nothing at the name can hold the host: a FIFO without a reader or a directory fails to open,
-  // O_NONBLOCK keeps a FIFO with a reader from waiting when it is full, and O_NOCTTY keeps a
-  // terminal from becoming the host's. What an administrator links the name to on purpose (a
-  // FIFO being read, /dev/null) takes the entries. Checking the file's type on every entry cost
-  // two more system calls per relayed move (bench/results/75aac1f.md has the count with them).
-  const posix::UniqueFd file(
-      ::openat(directory, log_name,
-               O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+  const posix::UniqueFd file = open_log(directory, log_name, link_hops);
   if (!file) return false;
   const ssize_t written = write_once(file.get(), entry);
   if (written == static_cast<ssize_t>(entry.size())) return true;

@@ -15,8 +15,9 @@ posix::UniqueFd open_directory(const std::filesystem::path& path);
 int host_directory();
 
 // Appends the bytes to "Log.txt" in `directory`, creating it when missing, with one write on a
-// descriptor opened for appending so that concurrent writers never split an entry. Only a
-// regular file (or a link to one) is written; the open never waits. False when nothing was
+// descriptor opened for appending so that concurrent writers never split an entry. The open
+// never waits. A symbolic link at the name (or on from it) is followed only when root or the
+// writer made it, and a regular file with a second name is not written. False when nothing was
 // written; the caller stays silent either way.
 bool append_entry(int directory, std::string_view entry);
 

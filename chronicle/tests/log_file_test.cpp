@@ -212,4 +212,71 @@ TEST(ChronicleLogFile, HostDirectoryIsTheOneOfThisExecutable) {
   EXPECT_EQ(chronicle::host_directory(), chronicle::host_directory());
 }
 
+constexpr uid_t service_user = 65534;  // nobody, standing in for the service's own user
+
+// The packaged layout: Log.txt beside the program is root's link into a log directory the
+// service's user owns. Whoever writes, and whatever that user put in its directory, a link is
+// followed only when root or the writer made it, and a file with a second name is not written:
+// the root-only file never gains a byte.
+TEST(ChronicleLogFile, LinksLeadTheLogOnlyWhereTheirMakerMay) {
+  const struct Case {
+    const char* what;
+    uid_t writer;
+    // Given the program's directory, its log directory and the root-only file.
+    std::function<void(const fs::path& dir, const fs::path& logs, const fs::path& secret)> make;
+    bool written;
+  } cases[] = {
+      {"root by hand, through the packaged link into the service's file", 0,
+       [](const fs::path& dir, const fs::path& logs, const fs::path&) {
+         write_file(logs / "Log.txt", "");
+         ASSERT_EQ(::chown((logs / "Log.txt").c_str(), service_user, service_user), 0);
+         fs::create_symlink(logs / "Log.txt", dir / "Log.txt");
+       },
+       true},
+      {"the service's user, through the packaged link, creating its file", service_user,
+       [](const fs::path& dir, const fs::path& logs, const fs::path&) {
+         fs::create_symlink(logs / "Log.txt", dir / "Log.txt");
+       },
+       true},
+      {"root by hand after the service's user made its file a link to root's", 0,
+       [](const fs::path& dir, const fs::path& logs, const fs::path& secret) {
+         fs::create_symlink(secret, logs / "Log.txt");
+         ASSERT_EQ(::lchown((logs / "Log.txt").c_str(), service_user, service_user), 0);
+         fs::create_symlink(logs / "Log.txt", dir / "Log.txt");
+       },
+       false},
+      {"root by hand, another user's link at the name itself", 0,
+       [](const fs::path& dir, const fs::path&, const fs::path& secret) {
+         fs::create_symlink(secret, dir / "Log.txt");
+         ASSERT_EQ(::lchown((dir / "Log.txt").c_str(), service_user, service_user), 0);
+       },
+       false},
+      {"root by hand, a second name of root's own file", 0,
+       [](const fs::path& dir, const fs::path&, const fs::path& secret) {
+         fs::create_hard_link(secret, dir / "Log.txt");
+       },
+       false},
+  };
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other users need root to make";
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path logs = dir.path() / "logs", secret = dir.path() / "secret";
+    fs::create_directory(logs);
+    ASSERT_EQ(::chown(logs.c_str(), service_user, service_user), 0);
+    write_file(secret, "root only\n");
+    fs::permissions(secret, fs::perms(0600));
+    c.make(dir.path(), logs, secret);
+    const bool written = run_in_child([&] {
+      if (c.writer != 0 && (::setgid(c.writer) != 0 || ::setuid(c.writer) != 0)) return false;
+      return append_in(dir.path(), "entry");
+    });
+    EXPECT_EQ(written, c.written) << c.what;
+    EXPECT_EQ(read_file(secret), "root only\n") << c.what;
+    if (c.written) {
+      EXPECT_EQ(read_file(logs / "Log.txt"), "entry") << c.what;
+    }
+  }
+}
+
 }  // namespace

@@ -62,7 +62,8 @@ class LinkedNamespace {
     address_ = net + "2";
     made_ = run("ip netns add " + name_) &&
             run("ip link add " + link_ + " type veth peer name eth0 netns " + name_) &&
-            run("ip addr add " + net + "1/24 dev " + link_) && run("ip link set " + link_ + " up") &&
+            run("ip addr add " + net + "1/24 dev " + link_) &&
+            run("ip link set " + link_ + " up") &&
             run(in_namespace("ip addr add " + address_ + "/24 dev eth0")) &&
             run(in_namespace("ip link set eth0 up")) && run(in_namespace("ip link set lo up"));
   }

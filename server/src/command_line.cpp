@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace server {
@@ -38,16 +39,48 @@ QString read_ipv4(const QString& value, std::uint32_t& into) {
   return {};
 }
 
-// Each option once: its name, what the help says of it, and how its value is read.
+// The kinds of option, each named, described and stored in its field of ServerOptions.
+Option number(const char* name, const char* value_name, const char* help, long long low,
+              long long high, std::int32_t ServerOptions::*field) {
+  return {{QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value_name)},
+          [=](const QString& value, ServerOptions& options) {
+            return read_number(value, low, high, options.*field);
+          }};
+}
+
+Option ipv4(const char* name, const char* value_name, const char* help,
+            std::uint32_t ServerOptions::*field) {
+  return {{QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value_name)},
+          [=](const QString& value, ServerOptions& options) {
+            return read_ipv4(value, options.*field);
+          }};
+}
+
+// A text taken as it is (a URL, a path); empty is refused.
+[[maybe_unused]] Option text(const char* name, const char* value_name, const char* help,
+                             std::string ServerOptions::*field) {
+  return {{QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value_name)},
+          [=](const QString& value, ServerOptions& options) {
+            if (value.isEmpty()) return QStringLiteral("an empty value");
+            options.*field = value.toStdString();
+            return QString();
+          }};
+}
+
+// Every option, once: adding one is a field in ServerOptions and a line here.
 std::vector<Option> options() {
   return {
-      {{QStringLiteral("port"), QStringLiteral("Listens on TCP port N (default 19730)."),
-        QStringLiteral("N")},
-       [](const QString& v, ServerOptions& o) { return read_number(v, 1, 65535, o.port); }},
-      {{QStringLiteral("listen"),
-        QStringLiteral("Listens on this local IPv4 address only (default: every one)."),
-        QStringLiteral("ADDRESS")},
-       [](const QString& v, ServerOptions& o) { return read_ipv4(v, o.listen_address); }},
+      number("port", "N", "Listens on TCP port N (default 19730).", 1, 65535, &ServerOptions::port),
+      ipv4("listen", "ADDRESS", "Listens on this local IPv4 address only (default: every one).",
+           &ServerOptions::listen_address),
+      number("per-address", "N",
+             "Takes at most N connections from one IPv4 address at once, letting go the one "
+             "silent longest that never got ready to make room (default 256, 0 for no limit).",
+             0, 1 << 30, &ServerOptions::per_address),
+      number("move-limit", "SECONDS",
+             "Ends the connection of a player who has the move and makes none for SECONDS, so "
+             "its rival is told it left (default 300, 0 for no limit).",
+             0, 24 * 3600, &ServerOptions::move_limit_seconds),
   };
 }
 

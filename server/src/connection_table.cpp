@@ -74,6 +74,15 @@ std::optional<Link> ConnectionTable::rival_link(std::string_view client_id) cons
   return rival != nullptr ? rival->link : nullptr;
 }
 
+ConnectionTable::Pairing ConnectionTable::pairing(std::string_view client_id) const {
+  const auto found = rows_named_.find(client_id);
+  if (found == rows_named_.end()) return {};
+  const Row& row = *found->second.front();
+  const Row* rival = row.rival_row;
+  const bool mutual = rival != nullptr && rival->rival == row.connection;
+  return {row.connection, mutual ? rival->connection : no_connection};
+}
+
 ConnectionNumber ConnectionTable::connection(int row) const {
   return has_row(row) ? row_at(row).connection : no_connection;
 }

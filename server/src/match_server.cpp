@@ -21,6 +21,10 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
                                                         protocol::Liveness{},
                                                         options.listen_address)) {
   tcp_server_->setObjectName(QStringLiteral("服务器1"));
+  tcp_server_->set_per_address(options.per_address);
+  logic_.set_move_limit(std::chrono::seconds(options.move_limit_seconds));
+  // A move is overdue at most this long before its player's connection is ended.
+  move_timer_.setInterval(std::chrono::milliseconds(250));
   connect_events();
   // A quarter of a second is well inside the slack a player allows a clock.
   extension_clock_.setInterval(250);
@@ -50,10 +54,15 @@ void MatchServer::connect_events() {
   connect(events, &protocol::TcpServer::on_data_arrived, this, [this, events] {
     logic_.data_arrived(events->current_client(), events->received_data());
     keep_time();
+    watch_the_move_clock();
   });
   connect(events, &protocol::TcpServer::on_client_left, this, [this, events] {
     logic_.client_left(events->current_client());
     keep_time();
+  });
+  connect(&move_timer_, &QTimer::timeout, this, [this] {
+    logic_.end_overdue_moves();
+    watch_the_move_clock();
   });
 }
 
@@ -62,6 +71,21 @@ void MatchServer::send(Link to, std::string_view text) {
 }
 
 void MatchServer::set_port(std::int32_t port) { tcp_server_->set_port(port); }
+
+// The timer runs while somebody has a move with a deadline, so an idle server never wakes.
+void MatchServer::watch_the_move_clock() {
+  if (logic_.next_move_deadline().has_value() != move_timer_.isActive()) {
+    move_timer_.isActive() ? move_timer_.stop() : move_timer_.start();
+  }
+}
+
+void MatchServer::mark_player(Link player) {
+  tcp_server_->mark_player(static_cast<protocol::TcpServer::Peer*>(player));
+}
+
+void MatchServer::close(Link connection) {
+  tcp_server_->close(static_cast<protocol::TcpServer::Peer*>(connection));
+}
 
 // A window shows the count when it next catches up with the table.
 void MatchServer::show_online_count(std::string_view text) { online_count_ = text; }

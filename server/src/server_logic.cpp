@@ -13,23 +13,6 @@ namespace server {
 using chronicle::LogCategory;
 using chronicle::number_of;
 
-std::string bounded_log_text(std::string text) {
-  if (text.size() <= log_text_limit) return text;
-  const std::size_t full_length = text.size();
-  // Cut before a GBK pair that would straddle the limit, so the entry ends on a whole character.
-  std::size_t kept = 0;
-  while (kept < log_text_limit) {
-    const std::size_t width = static_cast<unsigned char>(text[kept]) >= 0x81 ? 2 : 1;
-    if (kept + width > log_text_limit) break;
-    kept += width;
-  }
-  text.resize(kept);
-  text += texts::cut_note_before;
-  text += std::to_string(full_length);
-  text += texts::cut_note_after;
-  return text;
-}
-
 ServerLogic::ServerLogic(ConnectionTable& table, Transport& transport, LogSink& log,
                          CountDisplay& count)
     : table_(table), transport_(transport), log_(log), count_(count) {}
@@ -64,21 +47,20 @@ void ServerLogic::handle_message(std::string_view client_id, std::string_view me
   std::string entry;
   entry.reserve(texts::received.size() + message.size());
   entry.append(texts::received).append(message);
-  log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::other));
+  log_received(client_id, std::move(entry), number_of(LogCategory::other));
   const protocol::Fields fields = protocol::fields_of(message);
   if (fields.empty()) return;  // the empty text has no verb
   if (fields[0] == protocol::verb::ready) {
     handle_ready(client_id, fields);
   } else if (fields[0] == protocol::verb::move) {
     handle_move(client_id, fields);
-  } else if (const int row = table_.find_row(client_id); row != ConnectionTable::no_row) {
-    // "JS" ends an extension game; for everyone else it, like any other verb, ends with the
-    // receive entry.
-    if (fields[0] == protocol::verb::game_over) {
+  } else if (fields[0] == protocol::verb::game_over) {
+    game_over_said(client_id);
+    // "JS" also ends a game of the extension; only the extension's verbs go further.
+    if (const int row = table_.find_row(client_id); row != ConnectionTable::no_row)
       games_.game_over(row);
-    } else {
-      games_.handle(row, fields);
-    }
+  } else if (const int row = table_.find_row(client_id); row != ConnectionTable::no_row) {
+    games_.handle(row, fields);
   }
 }
 
@@ -92,6 +74,7 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   if (fields[2] != protocol::ready_mark) return;
   games_.ready(row, fields);
   waiting_players_.emplace_back(client_id);
+  transport_.mark_player(table_.link(row));
   if (waiting_players_.size() >= 2) pair(row);
 }
 
@@ -125,6 +108,13 @@ void ServerLogic::pair(int sender_row) {
   } else {
     transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
   }
+  // A new game: white has the move, whatever either held before. A game of the extension runs
+  // its own clock, which ends the game on time instead of the connection.
+  move_clock_.take_move(table_.connection(table_.find_row(black)));
+  if (!starts)
+    move_clock_.give_move(table_.connection(table_.find_row(white)), now_());
+  else
+    move_clock_.take_move(table_.connection(table_.find_row(white)));
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
@@ -142,11 +132,54 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
       games_.any_seated() ? games_.move(table_.find_row(client_id), fields[1], fields[2])
                           : protocol::Dialect::design;
   if (relay) transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2], *relay));
+  if (relay == protocol::Dialect::design) move_relayed(client_id);
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
   entry.append(client_id).append(texts::position).append(fields[1]).append(":").append(fields[2]);
-  log_.log(bounded_log_text(std::move(entry)), number_of(LogCategory::play));
+  log_received(client_id, std::move(entry), number_of(LogCategory::play));
+}
+
+// The mover's rival has the move now, while the two are still paired with each other.
+void ServerLogic::move_relayed(std::string_view client_id) {
+  const ConnectionTable::Pairing pairing = table_.pairing(client_id);
+  move_clock_.take_move(pairing.self);
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
+}
+
+// "JS" comes from the client that made the last move, so its rival's clock stops. From the
+// player who has the move it would be a way to keep it for ever: its clock runs on.
+void ServerLogic::game_over_said(std::string_view client_id) {
+  const ConnectionTable::Pairing pairing = table_.pairing(client_id);
+  if (pairing.self == no_connection || move_clock_.has_move(pairing.self)) return;
+  if (pairing.rival != no_connection) move_clock_.take_move(pairing.rival);
+}
+
+void ServerLogic::end_overdue_moves() {
+  for (const ConnectionNumber player : move_clock_.take_overdue(now_())) {
+    const int row = table_.find_connection(player);
+    if (row == ConnectionTable::no_row) continue;
+    log_.log(table_.cell(row, Column::client_ip) + std::string(texts::move_overdue),
+             number_of(LogCategory::other));
+    // Found again: the log call may run the event loop, and the player may have left meanwhile.
+    transport_.close(table_.link(table_.find_connection(player)));
+  }
+}
+
+void ServerLogic::log_received(std::string_view client_id, std::string text, int category) {
+  std::string written = bounded_log_text(text);
+  if (!log_allowance_.admit(client_id, written.size(), now_())) return;
+  note_left_out(client_id);
+  log_.log(written, category);
+}
+
+void ServerLogic::note_left_out(std::string_view client_id) {
+  const std::optional<LeftOut> left_out = log_allowance_.take_left_out(client_id);
+  if (!left_out) return;
+  std::string note(client_id);
+  note.append(texts::left_out_before).append(std::to_string(left_out->entries));
+  note.append(texts::left_out_middle).append(std::to_string(left_out->bytes));
+  log_.log(note.append(texts::left_out_after), number_of(LogCategory::other));
 }
 
 // The leaver's row goes, then every remaining row whose last pairing was with the leaving
@@ -157,6 +190,8 @@ void ServerLogic::client_left(std::string_view client_id) {
   // A leaver without a row was nobody's rival.
   const std::vector<ConnectionNumber> rivals =
       leaver == no_connection ? std::vector<ConnectionNumber>() : table_.paired_with(leaver);
+  move_clock_.take_move(leaver);
+  for (const ConnectionNumber rival : rivals) move_clock_.take_move(rival);  // their game is over
   // The rival of an extension game that holds the leaver's seat is told that instead.
   const ConnectionNumber holding = leaver == no_connection ? no_connection : games_.left(leaver);
   table_.remove_row(leaver_row);
@@ -168,6 +203,8 @@ void ServerLogic::client_left(std::string_view client_id) {
   }
   const std::string count = online_count_text();
   count_.show_online_count(count);
+  note_left_out(client_id);
+  log_allowance_.forget(client_id);
   log_.log(client_id, number_of(LogCategory::connection_out));
   log_.log(count, number_of(LogCategory::other));
   std::erase(waiting_players_, client_id);

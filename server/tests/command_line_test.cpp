@@ -19,6 +19,26 @@ TEST(CommandLine, WithoutOptionsTheServerRunsAsItAlwaysHas) {
   ASSERT_TRUE(line.options.has_value());
   EXPECT_EQ(line.options->port, 19730);
   EXPECT_EQ(line.options->listen_address, 0u);
+  EXPECT_EQ(line.options->per_address, 256);
+  EXPECT_EQ(line.options->move_limit_seconds, 300);
+}
+
+TEST(CommandLine, LimitsAreReadAndZeroMeansNone) {
+  const struct {
+    std::vector<QString> arguments;
+    int per_address;
+    std::int32_t move_limit;
+  } cases[] = {
+      {{"--per-address", "16"}, 16, 300},
+      {{"--per-address=0", "--move-limit=0"}, 0, 0},
+      {{"--move-limit", "86400"}, 256, 86400},
+  };
+  for (const auto& c : cases) {
+    const server::CommandLine line = read(c.arguments);
+    ASSERT_TRUE(line.options.has_value()) << line.output;
+    EXPECT_EQ(line.options->per_address, c.per_address);
+    EXPECT_EQ(line.options->move_limit_seconds, c.move_limit);
+  }
 }
 
 TEST(CommandLine, OptionsAreReadInEitherSpelling) {
@@ -45,7 +65,8 @@ TEST(CommandLine, HelpAndVersionEndAtOnceWithStatusZero) {
   EXPECT_FALSE(help.options.has_value());
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.output.rfind("Usage: match_server [options]\n", 0), 0u) << help.output;
-  for (const char* option : {"--port <N>", "--listen <ADDRESS>", "--version"})
+  for (const char* option : {"--port <N>", "--listen <ADDRESS>", "--per-address <N>",
+                             "--move-limit <SECONDS>", "--version"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
   for (const QString& spelling : {QStringLiteral("--version"), QStringLiteral("-v")}) {
@@ -70,6 +91,8 @@ TEST(CommandLine, MistakesAreNamedWithStatusTwo) {
       {{"--listen", "::1"}, "--listen: '::1' is not an IPv4 address"},
       {{"--listen", "localhost"}, "--listen: 'localhost' is not an IPv4 address"},
       {{"8000"}, "unexpected argument '8000'"},
+      {{"--per-address", "-1"}, "--per-address: '-1' is not a number from 0"},
+      {{"--move-limit", "86401"}, "--move-limit: '86401' is not a number from 0 to 86400"},
   };
   for (const auto& c : cases) {
     const server::CommandLine line = read(c.arguments);

@@ -242,7 +242,7 @@ TEST_F(ExtensionGames, GameGoesWithItsLastPlayerWhileTheOtherPlaysOn) {
 }
 
 TEST_F(ExtensionGames, ClockEndsTheGameOfAPlayerWhoStopsMoving) {
-  logic.games().set_move_seconds(10);
+  logic.set_move_limit(std::chrono::seconds{10});
   pair_speakers();
   EXPECT_EQ(start_to(A).move_seconds, 10);
   say(A, "XQ:100:100");
@@ -257,6 +257,7 @@ TEST_F(ExtensionGames, ClockEndsTheGameOfAPlayerWhoStopsMoving) {
 }
 
 TEST_F(ExtensionGames, NoClockWhenTheLimitIsZero) {
+  logic.set_move_limit(std::chrono::seconds{0});
   pair_speakers();
   EXPECT_EQ(start_to(A).move_seconds, 0);
   clear();
@@ -265,8 +266,27 @@ TEST_F(ExtensionGames, NoClockWhenTheLimitIsZero) {
   EXPECT_EQ(logic.games().next_deadline(), std::nullopt);
 }
 
+// The limit that ends a staller's connection for everyone else loses the game on time here:
+// the connection stays, for a rematch or the next game.
+TEST_F(ExtensionGames, MoveLimitEndsNoConnectionOfTheExtension) {
+  const auto start = server::MoveClock::Clock::now();
+  auto offset = std::chrono::seconds{0};
+  logic.set_time_source([&] { return start + offset; });
+  logic.set_move_limit(std::chrono::seconds{10});
+  pair_speakers();
+  say(C, protocol::make_ready("plain"));
+  say(D, ext::make_ready("dora"));  // beside a player of the six: the six's game and limit
+  clear();
+  offset = std::chrono::seconds{11};
+  clock.at += Ms{11'000};
+  logic.end_overdue_moves();
+  logic.games().expire();
+  EXPECT_EQ(recorder.of_kind(Event::close), (std::vector<Event>{server_test::closed(C)}));
+  EXPECT_EQ(sent_to(A), (std::vector<std::string>{result(black, ext::reason::time_out)}));
+}
+
 TEST_F(ExtensionGames, DroppedPlayerTakesItsSeatBackWithTheMovesAndTheTurn) {
-  logic.games().set_move_seconds(30);
+  logic.set_move_limit(std::chrono::seconds{30});
   pair_speakers();
   const std::string secret = start_to(B).secret;
   say(A, "XQ:100:100");

@@ -15,7 +15,7 @@
 namespace server_test {
 
 struct Event {
-  enum Kind { send, log, count, port } kind;
+  enum Kind { send, log, count, port, close } kind;
   std::string a;   // client_id, log text, label text
   std::string b;   // sent text
   int number = 0;  // log category, port
@@ -25,7 +25,7 @@ struct Event {
 
 // Failure messages show the GBK texts as readable Chinese.
 inline void PrintTo(const Event& e, std::ostream* os) {
-  static const char* const kinds[] = {"send", "log", "count", "port"};
+  static const char* const kinds[] = {"send", "log", "count", "port", "close"};
   *os << kinds[e.kind] << "(" << protocol::gbk_to_utf8(e.a);
   if (e.kind == Event::send) *os << ", " << protocol::gbk_to_utf8(e.b);
   if (e.kind == Event::log || e.kind == Event::port) *os << ", " << e.number;
@@ -40,6 +40,9 @@ inline Event logged(std::string_view text, int category) {
 }
 inline Event counted(std::string_view text) { return {Event::count, std::string(text), {}}; }
 inline Event port_set(std::int32_t port) { return {Event::port, {}, {}, port}; }
+inline Event closed(std::string_view client_id) {
+  return {Event::close, std::string(client_id), {}};
+}
 
 class Recorder : public server::Transport, public server::LogSink, public server::CountDisplay {
  public:
@@ -52,6 +55,9 @@ class Recorder : public server::Transport, public server::LogSink, public server
     events.push_back(sent(to != nullptr ? *static_cast<const std::string*>(to) : "", text));
   }
   void set_port(std::int32_t port) override { events.push_back(port_set(port)); }
+  void close(server::Link connection) override { events.push_back(closed(name_of(connection))); }
+  // Kept apart from the events: every ready message marks its sender.
+  void mark_player(server::Link player) override { marked.push_back(name_of(player)); }
   void log(std::string_view text, int category) override {
     events.push_back(logged(text, category));
   }
@@ -66,8 +72,13 @@ class Recorder : public server::Transport, public server::LogSink, public server
   }
 
   std::vector<Event> events;
+  std::vector<std::string> marked;
 
  private:
+  static std::string name_of(server::Link link) {
+    return link != nullptr ? *static_cast<const std::string*>(link) : "";
+  }
+
   std::deque<std::string> connections_;  // never moved, so links stay valid
 };
 

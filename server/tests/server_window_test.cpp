@@ -1,7 +1,6 @@
 // The window in-process on the offscreen platform, over a real server on a free loopback port.
 #include <server/match_server.h>
 #include <server/qt/connection_table_model.h>
-#include <server/qt/report_list_view.h>
 #include <server/qt/server_window.h>
 
 #include <protocol/gbk_codec.h>
@@ -22,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTreeView>
 
 #include <memory>
 #include <vector>
@@ -98,7 +98,7 @@ TEST_F(ServerWindowTest, ControlsCarryTheirNamesTextsAndPlaces) {
   EXPECT_EQ(control<QLabel>("标签_在线人数")->text(), utf8(online_count + "0 \xC8\xCB"));  // …0 人
   EXPECT_NE(server->findChild<QObject*>(QStringLiteral("服务器1")), nullptr);
 
-  const auto* list = control<server::ReportListView>("超级列表框1");
+  const auto* list = control<QTreeView>("超级列表框1");
   for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(list->header()->sectionSize(column),
               server::ConnectionTableModel::column_widths[column]);

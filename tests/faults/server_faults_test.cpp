@@ -245,14 +245,17 @@ TEST_F(ServerFaults, DescriptorExhaustionNeitherSpinsNorStopsTheServer) {
 }
 
 // Started with a soft limit of 128 descriptors and a hard one of 1,024, the server holds 400
-// players at once and still serves a fresh pair beside them.
+// players at once and still serves a fresh pair beside them. They come from two addresses, as
+// no more than 256 connections are taken from one.
 TEST_F(ServerFaults, TakesAsManyPlayersAsTheHardDescriptorLimitAllows) {
   ServerOptions options;
   options.open_files = rlimit{128, 1024};
   start(options);
   if (IsSkipped()) return;
   std::vector<RawSocket> crowd(400);
-  for (RawSocket& s : crowd) ASSERT_TRUE(s.connect(server_port));
+  for (std::size_t i = 0; i < crowd.size(); ++i) {
+    ASSERT_TRUE(crowd[i].connect_from(i % 2 ? "127.0.0.2" : "127.0.0.1", "127.0.0.1", server_port));
+  }
   const std::string all_in = online_count + "400 \xC8\xCB";  // 400 人
   EXPECT_TRUE(wait_for(
       [&] { return faults::read_file(server().log_path()).find(all_in) != std::string::npos; },

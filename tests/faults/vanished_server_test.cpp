@@ -25,7 +25,8 @@ using Host = NetworkPath::Host;
 using Clock = std::chrono::steady_clock;
 
 const std::string one_online =
-    "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA" "1 \xC8\xCB";  // 当前在线人数：1 人
+    "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA"
+    "1 \xC8\xCB";  // 当前在线人数：1 人
 constexpr auto vanished_server_limit = 150s;
 
 TEST(VanishedServer, TheWindowShowsItsBrokenConnectionBoxInTime) {

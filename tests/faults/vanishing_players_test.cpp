@@ -28,7 +28,8 @@ const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";                    
 const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";                     // ST:黑色:假
 const std::string rival_left = "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
 const std::string two_online =
-    "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA" "2 \xC8\xCB";  // 当前在线人数：2 人
+    "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA"
+    "2 \xC8\xCB";  // 当前在线人数：2 人
 
 // What a player must not wait longer for: told of a ghost it was paired with, and of a rival
 // that vanished with nothing in flight.
@@ -42,8 +43,8 @@ std::chrono::seconds since(Clock::time_point start) {
 RawSocket connect_from(const NetworkPath& path, Host host) {
   const auto inside = path.enter(host);
   RawSocket peer;
-  EXPECT_TRUE(peer.connect(host == Host::a ? "127.0.0.1" : NetworkPath::address(Host::a),
-                           server_port));
+  EXPECT_TRUE(
+      peer.connect(host == Host::a ? "127.0.0.1" : NetworkPath::address(Host::a), server_port));
   return peer;
 }
 

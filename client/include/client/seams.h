@@ -49,8 +49,8 @@ class Controls {
   virtual void set_ready_button(std::string_view caption, bool enabled) = 0;  // 按钮_准备
   // False while the player has readied and waits for the server to find a rival.
   virtual bool ready_button_enabled() const = 0;
-  virtual void show_own_stone(std::string_view colour) = 0;                   // 图片框1
-  virtual std::string nickname_text() const = 0;  // 编辑框_我的昵称
+  virtual void show_own_stone(std::string_view colour) = 0;  // 图片框1
+  virtual std::string nickname_text() const = 0;             // 编辑框_我的昵称
   virtual void set_nickname_enabled(bool enabled) = 0;
   virtual void focus_nickname() = 0;
   virtual std::string caption() const = 0;  // the window caption

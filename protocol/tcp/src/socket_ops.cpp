@@ -8,6 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace protocol::detail {
 
@@ -37,20 +42,50 @@ WriteResult write_some(int fd, std::string_view bytes) {
   return result;
 }
 
-void set_no_delay(int fd) {
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+namespace {
+
+std::optional<OptionRefused> set_option(int fd, int level, int option, const char* name,
+                                        int value) {
+  if (::setsockopt(fd, level, option, &value, sizeof value) == 0) return std::nullopt;
+  return OptionRefused{name, errno};
 }
 
-void keep_alive(int fd, const Liveness& liveness) {
-  const auto set = [fd](int level, int option, int value) {
-    ::setsockopt(fd, level, option, &value, sizeof value);
+}  // namespace
+
+std::optional<OptionRefused> reuse_address(int fd) {
+  return set_option(fd, SOL_SOCKET, SO_REUSEADDR, "SO_REUSEADDR", 1);
+}
+
+std::optional<OptionRefused> set_no_delay(int fd) {
+  return set_option(fd, IPPROTO_TCP, TCP_NODELAY, "TCP_NODELAY", 1);
+}
+
+std::optional<OptionRefused> keep_alive(int fd, const Liveness& liveness) {
+  const std::optional<OptionRefused> results[] = {
+      set_option(fd, SOL_SOCKET, SO_KEEPALIVE, "SO_KEEPALIVE", 1),
+      set_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, "TCP_KEEPIDLE",
+                 static_cast<int>(liveness.idle.count())),
+      set_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, "TCP_KEEPINTVL",
+                 static_cast<int>(liveness.probe_interval.count())),
+      set_option(fd, IPPROTO_TCP, TCP_KEEPCNT, "TCP_KEEPCNT", liveness.probes),
+      set_option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, "TCP_USER_TIMEOUT",
+                 static_cast<int>(liveness.give_up_after().count())),
   };
-  set(SOL_SOCKET, SO_KEEPALIVE, 1);
-  set(IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(liveness.idle.count()));
-  set(IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(liveness.probe_interval.count()));
-  set(IPPROTO_TCP, TCP_KEEPCNT, liveness.probes);
-  set(IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(liveness.give_up_after().count()));
+  for (const auto& result : results) {
+    if (result) return result;
+  }
+  return std::nullopt;
+}
+
+void report_once(const std::optional<OptionRefused>& refused) {
+  if (!refused) return;
+  static std::mutex guard;
+  static std::set<std::string> reported;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (!reported.insert(refused->option).second) return;
+  std::fprintf(stderr,
+               "warning: the system refused the socket option %s (%s); going on without it\n",
+               refused->option, std::strerror(refused->error));
 }
 
 void reserve_descriptor_table(int any_open_fd, int descriptors) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,18 +33,33 @@ struct WriteResult {
 };
 WriteResult write_some(int fd, std::string_view bytes);
 
+// A socket option the system refused, and its reason (an errno value).
+struct OptionRefused {
+  const char* option;
+  int error;
+};
+
+// SO_REUSEADDR: a listening socket takes its port again while connections accepted on it
+// earlier are still open.
+std::optional<OptionRefused> reuse_address(int fd);
+
 // TCP_NODELAY, so each text leaves at once instead of waiting to be joined with the next.
-void set_no_delay(int fd);
+std::optional<OptionRefused> set_no_delay(int fd);
 
 // TCP keepalive and the user timeout, so that a peer that vanished is noticed: the socket then
 // reports ETIMEDOUT (or the unreachable host) to the next read, as a reset would. Sockets
-// accepted on a listening socket inherit them.
-void keep_alive(int fd, const Liveness& liveness);
+// accepted on a listening socket inherit them. All are tried; the first refused is answered.
+std::optional<OptionRefused> keep_alive(int fd, const Liveness& liveness);
+
+// A socket works without any of these, only less well, so a refusal is no reason to give up the
+// socket; it goes to standard error the first time each option is refused in this process, as
+// every socket of a server gets the same options.
+void report_once(const std::optional<OptionRefused>& refused);
 
 // Grows the process's descriptor table to hold `descriptors` at once. The kernel grows it by
 // doubling as descriptor numbers climb, and in a process with threads (Qt starts some) every
 // growth waits for an RCU grace period: during a join storm each doubling held the window thread
-// while the listen queue overflowed (README, "Performance"). Grown once up
+// while the listen queue overflowed (docs/performance.md). Grown once up
 // front, it never waits again.
 void reserve_descriptor_table(int any_open_fd, int descriptors);
 

@@ -133,8 +133,8 @@ bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
   target.sin_addr = *resolved;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
   if (!connect_waiting(fd.get(), target, liveness_.connect_within)) return false;
-  set_no_delay(fd.get());
-  keep_alive(fd.get(), liveness_);
+  report_once(set_no_delay(fd.get()));
+  report_once(keep_alive(fd.get(), liveness_));
   fd_ = std::move(fd);
   reader_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, owner_);
   writer_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Write, owner_);

@@ -2,6 +2,7 @@
 
 #include "current_event.h"
 #include "delivery_size.h"
+#include "idle_roster.h"
 #include "resume_schedule.h"
 #include "send_queue.h"
 #include "socket_ops.h"
@@ -17,6 +18,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -72,6 +74,8 @@ struct TcpServer::Peer {
   bool reading = true;              // false while over its read budget
   std::uint32_t watched = EPOLLIN;  // what epoll is asked to report now
   bool awaiting_dispatch = false;
+  bool player = false;   // readied: never let go to make room
+  bool closing = false;  // ended by the server; its departure is on the way
 };
 
 namespace {
@@ -102,6 +106,11 @@ class TcpServer::Impl {
   bool send(std::string_view client_id, std::string_view data);
   bool send(Connection& connection, std::string_view data);
   int connection_count() const { return static_cast<int>(connections_.size()); }
+  void set_per_address(int limit) { per_address_ = limit; }
+  int per_address() const { return per_address_; }
+  void mark_player(Connection* connection);
+  void close(Connection* connection);
+  Connection* first_named(std::string_view client_id);
 
   CurrentEvents current;
 
@@ -115,6 +124,9 @@ class TcpServer::Impl {
   bool accept_pending();
   bool accept_one(int limit, bool& accepted);
   void accept_failed(int error);
+  bool make_room(IdleRoster::Address address, UniqueFd& fd, int limit, bool& admitted);
+  bool let_go(std::uint64_t id);
+  bool connection_pending() const;
   void update_listener();
   void resume_accepting();
   bool receive(Connection& connection);
@@ -156,6 +168,8 @@ class TcpServer::Impl {
   // Ready sockets not yet handled, in the order epoll reported them. A nested event loop
   // inside a handler appends to and drains the same queue, which keeps each connection's order.
   std::deque<std::uint64_t> ready_;
+  IdleRoster roster_;
+  int per_address_ = TcpServer::default_per_address;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -205,12 +219,10 @@ void TcpServer::Impl::listen() {
   close_listener();
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) return;
-  // Lets the port be taken again while connections accepted on it earlier are still open.
-  const int on = 1;
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  report_once(reuse_address(fd.get()));
   // Accepted sockets inherit these, which saves system calls on every accept of a join storm.
-  set_no_delay(fd.get());
-  keep_alive(fd.get(), liveness_);
+  report_once(set_no_delay(fd.get()));
+  report_once(keep_alive(fd.get(), liveness_));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(address_);
@@ -315,30 +327,93 @@ bool TcpServer::Impl::accept_one(int limit, bool& accepted) {
   UniqueFd fd(::accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
                         SOCK_NONBLOCK | SOCK_CLOEXEC));
   if (!fd) {
-    if (errno == ECONNABORTED || errno == EINTR) accepted = true;  // try the next one
-    accept_failed(errno);
+    const int error = errno;
+    if (error == ECONNABORTED || error == EINTR) accepted = true;  // try the next one
+    // Out of descriptors: a connection that never readied makes room, and the next try takes
+    // the waiting one.
+    // The system says so even with nobody waiting, so the queue is asked first.
+    const std::optional<std::uint64_t> victim =
+        (error == EMFILE || error == ENFILE) && connection_pending() ? roster_.longest_idle()
+                                                                     : std::nullopt;
+    if (victim) {
+      accepted = true;
+      return let_go(*victim);
+    }
+    accept_failed(error);
     return true;
   }
   accepted = true;
-  // Descriptors are handed out lowest first, so this one's number tells how few are left.
-  if (fd.get() >= limit - descriptor_reserve) {
-    descriptors_reserved_ = true;
-    update_listener();
-  }
+  if (length != sizeof peer || peer.sin_family != AF_INET) return true;
+  const IdleRoster::Address address = peer.sin_addr.s_addr;
+  // Room is made before the newcomer is announced, so no handler ever sees the limits passed.
+  bool admitted = true;
+  if (!make_room(address, fd, limit, admitted)) return false;
+  if (!admitted) return true;  // closed at once, without events
   const std::uint64_t id = next_id_++;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = id;
-  if (length != sizeof peer || peer.sin_family != AF_INET ||
-      ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
+  if (!listen_fd_ || ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) {
     return true;
   }
   auto connection = std::make_unique<Connection>(id, std::move(fd), client_id_of(peer), budget_);
+  roster_.add(id, address);
   Connection* entered = connection.get();
   std::string client_id = connection->client_id;
   by_client_id_[client_id].push_back(entered);
   connections_.emplace(id, std::move(connection));
   return raise(&TcpServer::on_client_entered, std::move(client_id), {}, entered);
+}
+
+// The newcomer's descriptor moves down into the lowest free one, which a connection let go has
+// just freed: otherwise each newcomer past the reserve line would stay above it while the one let
+// go made room below it for the next, and connections would creep into the reserve.
+namespace {
+void move_lower(UniqueFd& fd) {
+  UniqueFd lower(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (lower && lower.get() < fd.get()) fd = std::move(lower);
+}
+}  // namespace
+
+// The address's own longest-silent unready connection makes way for a newcomer over its limit;
+// when descriptors run short, the longest-silent unready one of all does. Only when every
+// connection in question belongs to a player is the newcomer refused, or accepting paused until
+// one leaves. False when a handler destroyed the component.
+bool TcpServer::Impl::make_room(IdleRoster::Address address, UniqueFd& fd, int limit,
+                                bool& admitted) {
+  if (per_address_ > 0 && roster_.count(address) >= per_address_) {
+    const std::optional<std::uint64_t> victim = roster_.longest_idle_of(address);
+    admitted = victim.has_value();
+    if (!victim) return true;
+    if (!let_go(*victim)) return false;
+    move_lower(fd);
+  }
+  // Descriptors are handed out lowest first, so this one's number tells how few are left.
+  if (fd.get() < limit - descriptor_reserve) return true;
+  if (const std::optional<std::uint64_t> victim = roster_.longest_idle()) {
+    if (!let_go(*victim)) return false;
+    move_lower(fd);
+    return true;
+  }
+  descriptors_reserved_ = true;
+  update_listener();
+  return true;
+}
+
+bool TcpServer::Impl::connection_pending() const {
+  pollfd listener{listen_fd_.get(), POLLIN, 0};
+  return ::poll(&listener, 1, 0) == 1;
+}
+
+// Ends a connection to make room, reporting it as a departure. False when a handler destroyed
+// the component.
+bool TcpServer::Impl::let_go(std::uint64_t id) {
+  Connection* connection = find(id);
+  if (!connection) {
+    roster_.remove(id);
+    return true;
+  }
+  return depart(*connection);
 }
 
 // A connection left pending would make the listening socket ready again at once, for ever.
@@ -381,6 +456,7 @@ void TcpServer::Impl::update_listener() {
 bool TcpServer::Impl::receive(Connection& connection) {
   const ReadResult got = read_once(connection.fd.get(), buffer_.data(), connection.read_size.bytes);
   if (got.count == 0) return got.closed ? depart(connection) : true;
+  if (!connection.player) roster_.touch(connection.id);
   const std::uint64_t id = connection.id;
   const Clock::time_point started = Clock::now();
   if (!raise(&TcpServer::on_data_arrived, connection.client_id,
@@ -439,6 +515,7 @@ bool TcpServer::Impl::depart(Connection& connection) {
 }
 
 std::unique_ptr<Connection> TcpServer::Impl::forget(const Connection& connection) {
+  roster_.remove(connection.id);
   const auto named = by_client_id_.find(connection.client_id);
   if (named != by_client_id_.end()) {
     std::erase(named->second, &connection);
@@ -447,14 +524,37 @@ std::unique_ptr<Connection> TcpServer::Impl::forget(const Connection& connection
   return std::move(connections_.extract(connection.id).mapped());
 }
 
+Connection* TcpServer::Impl::first_named(std::string_view client_id) {
+  const auto named = by_client_id_.find(client_id);
+  return named == by_client_id_.end() ? nullptr : named->second.front();
+}
+
+void TcpServer::Impl::mark_player(Connection* connection) {
+  if (!connection || connection->player) return;
+  connection->player = true;
+  roster_.settle(connection->id);
+}
+
+// The departure is raised from the event loop: raised inside the caller, it would run the
+// departure's handler in the middle of whatever handler asked for it.
+void TcpServer::Impl::close(Connection* connection) {
+  if (!connection || connection->closing) return;
+  connection->closing = true;
+  ::shutdown(connection->fd.get(), SHUT_RDWR);
+  const std::uint64_t id = connection->id;
+  QTimer::singleShot(0, owner_, [this, id] {
+    if (Connection* closed = find(id)) depart(*closed);
+  });
+}
+
 bool TcpServer::Impl::send(std::string_view client_id, std::string_view data) {
   if (client_id.empty()) return false;
-  const auto named = by_client_id_.find(client_id);
-  if (named == by_client_id_.end()) return false;
-  return send(*named->second.front(), data);
+  Connection* named = first_named(client_id);
+  return named != nullptr && send(*named, data);
 }
 
 bool TcpServer::Impl::send(Connection& connection, std::string_view data) {
+  if (connection.closing) return false;
   if (!connection.fd || !connection.queue.send(connection.fd.get(), data)) return false;
   if (!connection.queue.empty()) update_watch(connection);
   return true;
@@ -515,5 +615,13 @@ TcpServer::Peer* TcpServer::current_peer() const {
   return static_cast<Peer*>(impl_->current.peer());
 }
 int TcpServer::connection_count() const { return impl_->connection_count(); }
+void TcpServer::set_per_address(int limit) { impl_->set_per_address(limit); }
+int TcpServer::per_address() const { return impl_->per_address(); }
+void TcpServer::mark_player(std::string_view client_id) {
+  impl_->mark_player(impl_->first_named(client_id));
+}
+void TcpServer::mark_player(Peer* peer) { impl_->mark_player(peer); }
+void TcpServer::close(std::string_view client_id) { impl_->close(impl_->first_named(client_id)); }
+void TcpServer::close(Peer* peer) { impl_->close(peer); }
 
 }  // namespace protocol

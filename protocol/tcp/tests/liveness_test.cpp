@@ -58,8 +58,8 @@ class LivenessTest : public protocol_tcp_test::ServerFixture {
       const auto inside = path.enter(Host::b);
       EXPECT_TRUE(peer.connect(NetworkPath::address(Host::a), path_port));
     }
-    const std::string id = std::string(NetworkPath::address(Host::b)) + ":" +
-                           std::to_string(peer.local_port());
+    const std::string id =
+        std::string(NetworkPath::address(Host::b)) + ":" + std::to_string(peer.local_port());
     EXPECT_TRUE(wait_until([&] { return count("entered", id) == 1; }));
     return id;
   }

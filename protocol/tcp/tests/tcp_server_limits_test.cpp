@@ -242,5 +242,76 @@ TEST_F(TcpServerLimits, ConnectionThatFindsNoDescriptorIsDroppedNotRetriedForEve
   connect_peer();  // once descriptors are back, connections are accepted as before
 }
 
+// Loopback peers all come from 127.0.0.1, so they share one address's limit.
+TEST_F(TcpServerLimits, AnAddressOverItsLimitLetsGoItsLongestSilentConnectionThatNeverReadied) {
+  server->set_per_address(3);
+  RawSocket player = connect_peer();
+  RawSocket silent = connect_peer();
+  RawSocket talker = connect_peer();
+  server->mark_player(id_of(player));
+  run_for(20ms);
+  ASSERT_TRUE(talker.send_all("hello"));  // spoke last: silent has been idle longest
+  ASSERT_TRUE(wait_for_bytes(id_of(talker), 5));
+  const std::string silent_id = id_of(silent);
+
+  RawSocket newcomer;
+  ASSERT_TRUE(newcomer.connect(port));
+  ASSERT_TRUE(wait_until([&] { return count("entered", id_of(newcomer)) == 1; }));
+  EXPECT_TRUE(silent.wait_closed(1s));
+  ASSERT_EQ(count("left"), 1);
+  const auto left =
+      std::find_if(events.begin(), events.end(), [](const Event& e) { return e.kind == "left"; });
+  EXPECT_EQ(left->client, silent_id);
+  EXPECT_EQ(std::next(left)->kind, "entered") << "room is made before the newcomer is announced";
+  EXPECT_EQ(server->connection_count(), 3);
+}
+
+TEST_F(TcpServerLimits, AnAddressWhoseConnectionsAllReadiedHasItsNewcomerRefusedSilently) {
+  server->set_per_address(2);
+  RawSocket first = connect_peer();
+  RawSocket second = connect_peer();
+  server->mark_player(id_of(first));
+  server->mark_player(id_of(second));
+  RawSocket refused;
+  ASSERT_TRUE(refused.connect(port));
+  EXPECT_TRUE(wait_until([&] { return refused.wait_closed(0ms); }));
+  EXPECT_EQ(count("entered"), 2);
+  EXPECT_EQ(count("left"), 0);
+  EXPECT_TRUE(server->send(id_of(first), "still here"));
+  EXPECT_EQ(first.read_some(), "still here");
+}
+
+TEST_F(TcpServerLimits, ClosedConnectionSeesTheCloseAndItsDepartureComesAfterTheCaller) {
+  RawSocket peer = connect_peer();
+  const std::string id = id_of(peer);
+  server->close(id);
+  EXPECT_EQ(count("left"), 0) << "never raised inside the caller";
+  EXPECT_FALSE(server->send(id, "late")) << "nothing more goes out once it is closed";
+  EXPECT_TRUE(peer.wait_closed(1s));
+  EXPECT_TRUE(wait_until([&] { return count("left", id) == 1; }));
+  run_for(50ms);
+  EXPECT_EQ(count("left", id), 1);
+  EXPECT_EQ(server->connection_count(), 0);
+}
+
+TEST_F(TcpServerLimits, WithoutDescriptorsAConnectionThatNeverReadiedMakesRoomAndAPlayerDoesNot) {
+  RawSocket player = connect_peer();
+  RawSocket silent = connect_peer();
+  server->mark_player(id_of(player));
+  const std::string silent_id = id_of(silent);
+  RawSocket newcomer;
+  {
+    DescriptorsExhausted exhausted;
+    exhausted.release_one();
+    ASSERT_TRUE(newcomer.connect(port));  // takes the one free descriptor: the server has none
+    ASSERT_TRUE(wait_until([&] { return count("entered", id_of(newcomer)) == 1; }));
+  }
+  EXPECT_TRUE(silent.wait_closed(1s));
+  EXPECT_EQ(count("left"), 1) << ::testing::PrintToString(events);
+  EXPECT_EQ(count("left", silent_id), 1);
+  EXPECT_TRUE(server->send(id_of(player), "kept"));
+  EXPECT_EQ(player.read_some(), "kept");
+}
+
 }  // namespace
 }  // namespace protocol_tcp_test

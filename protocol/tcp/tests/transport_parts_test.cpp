@@ -1,11 +1,20 @@
 // The transport's arithmetic on its own, with time as data: the read budget, the size of the next
-// delivery and the order in which paused connections are resumed.
+// delivery, the order in which paused connections are resumed, whom room is made from; and refused
+// socket options.
 #include "delivery_size.h"
+#include "idle_roster.h"
 #include "resume_schedule.h"
+#include "socket_ops.h"
 #include "token_bucket.h"
+
+#include <posix/unique_fd.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -59,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                    small,
                    {{0ms, 500, false}, {300ms, 250, true}, {400ms, 200, false}},
                    451ms},
-        BucketCase{"NeverAboveTheBurst", small, {{0ms, 100, true}, {10'000ms, 600, false}}, 10'101ms},
+        BucketCase{
+            "NeverAboveTheBurst", small, {{0ms, 100, true}, {10'000ms, 600, false}}, 10'101ms},
         BucketCase{"ARateOfZeroIsOneBytePerSecond", {0, 10}, {{0ms, 10, false}}, 1000ms}),
     [](const auto& info) { return info.param.name; });
 
@@ -92,9 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"DoubledAfterFourCheapOnes",
                  {},
                  {{100us, {4096, 1}}, {100us, {4096, 2}}, {100us, {4096, 3}}, {100us, {8192, 0}}}},
-        SizeCase{"AMiddlingOneBreaksTheStreak",
-                 {4096, 3},
-                 {{500us, {4096, 0}}, {100us, {4096, 1}}}},
+        SizeCase{
+            "AMiddlingOneBreaksTheStreak", {4096, 3}, {{500us, {4096, 0}}, {100us, {4096, 1}}}},
         SizeCase{"HalvedAfterAnExpensiveOne", {4096, 2}, {{2001us, {2048, 0}}}},
         SizeCase{"NeverBelowTheFloor", {1024, 0}, {{5000us, {1024, 0}}}},
         SizeCase{"NeverAboveTheCeiling", {65536, 3}, {{100us, {65536, 0}}}}),
@@ -115,4 +124,74 @@ TEST(ResumeSchedule, GivesWhatIsDueEarliestFirstAndKeepsTheRest) {
   EXPECT_EQ(schedule.earliest(), std::nullopt);
 }
 
+// Room is made from the connection that never readied and has said nothing for longest; a
+// player who readied is never chosen, and each address counts all of its connections.
+TEST(IdleRoster, ChoosesTheUnreadyConnectionSilentLongestAndCountsEachAddress) {
+  constexpr IdleRoster::Address here = 1, there = 2;
+  IdleRoster roster;
+  EXPECT_EQ(roster.longest_idle(), std::nullopt);
+  roster.add(1, here);
+  roster.add(2, there);
+  roster.add(3, here);
+  EXPECT_EQ(roster.count(here), 2);
+  EXPECT_EQ(roster.longest_idle(), 1u);
+  EXPECT_EQ(roster.longest_idle_of(there), 2u);
+
+  roster.touch(1);  // 1 spoke: now 2 has been silent longest
+  EXPECT_EQ(roster.longest_idle(), 2u);
+  EXPECT_EQ(roster.longest_idle_of(here), 3u);
+
+  roster.settle(3);  // 3 readied: never chosen, still counted
+  roster.touch(3);
+  EXPECT_EQ(roster.longest_idle_of(here), 1u);
+  EXPECT_EQ(roster.count(here), 2);
+
+  roster.remove(1);
+  roster.remove(2);
+  EXPECT_EQ(roster.longest_idle(), std::nullopt);
+  EXPECT_EQ(roster.longest_idle_of(here), std::nullopt);
+  EXPECT_EQ(roster.count(here), 1);
+  EXPECT_EQ(roster.count(there), 0);
+  roster.remove(3);
+  roster.remove(3);  // a second removal changes nothing
+  EXPECT_EQ(roster.count(here), 0);
+}
+
 }  // namespace
+
+// A refused option is answered with its name and reason, and told once per option however many
+// sockets it is refused on.
+TEST(SocketOptions, ARefusedOptionIsNamedAndReportedOnce) {
+  using protocol::detail::keep_alive;
+  using protocol::detail::report_once;
+  using protocol::detail::set_no_delay;
+  const posix::UniqueFd tcp(::socket(AF_INET, SOCK_STREAM, 0));
+  ASSERT_TRUE(tcp);
+  EXPECT_FALSE(set_no_delay(tcp.get()));
+  EXPECT_FALSE(keep_alive(tcp.get(), protocol::Liveness{}));
+
+  protocol::Liveness never_idle;
+  never_idle.idle = std::chrono::seconds(-1);
+  const auto refused = keep_alive(tcp.get(), never_idle);
+  ASSERT_TRUE(refused);
+  EXPECT_STREQ(refused->option, "TCP_KEEPIDLE");
+  EXPECT_EQ(refused->error, EINVAL);
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const posix::UniqueFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+  const auto not_a_socket = set_no_delay(read_end.get());
+  ASSERT_TRUE(not_a_socket);
+  EXPECT_EQ(not_a_socket->error, ENOTSOCK);
+
+  testing::internal::CaptureStderr();
+  report_once(not_a_socket);
+  report_once(set_no_delay(write_end.get()));
+  report_once(refused);
+  report_once(std::nullopt);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "warning: the system refused the socket option TCP_NODELAY (Socket operation on "
+            "non-socket); going on without it\n"
+            "warning: the system refused the socket option TCP_KEEPIDLE (Invalid argument); going "
+            "on without it\n");
+}

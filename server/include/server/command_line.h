@@ -1,5 +1,7 @@
 #pragma once
 // match_server's command line: every option it takes, read in one place into ServerOptions.
+#include <server/move_clock.h>
+
 #include <protocol/tcp_server.h>
 
 #include <QStringList>
@@ -10,10 +12,13 @@
 
 namespace server {
 
-// What the operator chose; without options, what the server has always done.
+// What the operator chose; without options, what the server has always done. An option is a
+// field here and a line in the option table of command_line.cpp.
 struct ServerOptions {
   std::int32_t port = protocol::TcpServer::default_port;
   std::uint32_t listen_address = 0;  // IPv4 in host order; 0 is every local address
+  int per_address = protocol::TcpServer::default_per_address;          // connections; 0 is no limit
+  std::int32_t move_limit_seconds = MoveClock::default_limit.count();  // 0 is no limit
 };
 
 // Either options to run with, or the text to print and the status to end with at once (--help,

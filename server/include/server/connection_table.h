@@ -64,6 +64,13 @@ class ConnectionTable {
   // while that connection is open, nullptr otherwise; nothing without such a row. One search,
   // a relayed move's only one.
   std::optional<Link> rival_link(std::string_view client_id) const;
+  // For the first row named `client_id`: its connection, and its rival's while the two are
+  // still paired with each other (no_connection otherwise); nothing at all without such a row.
+  struct Pairing {
+    ConnectionNumber self = no_connection;
+    ConnectionNumber rival = no_connection;
+  };
+  Pairing pairing(std::string_view client_id) const;
 
   // The row's own connection, and the one it was last paired with (no_connection before its
   // first pairing or for a row that does not exist).

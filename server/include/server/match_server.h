@@ -34,7 +34,6 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   const ConnectionTable& table() const { return table_; }
   ConnectionTable& table() { return table_; }  // for a view that follows its changes
   std::int32_t port() const { return tcp_server_->port(); }
-  bool is_listening() const { return tcp_server_->is_listening(); }
   // The text of the port box (GBK), read and logged as the change button does.
   void change_port(std::string_view port_text) { logic_.change_port(port_text); }
   // "当前在线人数：" n " 人" (GBK) for the players connected now.
@@ -46,9 +45,12 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   void connect_events();
   // Runs the extension's clocks, held seats and rematch offers while any game of it is on.
   void keep_time();
+  void watch_the_move_clock();
 
   void send(Link to, std::string_view text) override;
   void set_port(std::int32_t port) override;
+  void mark_player(Link player) override;
+  void close(Link connection) override;
   void show_online_count(std::string_view text) override;
 
   std::unique_ptr<ChronicleLog> own_log_;  // empty with a log of the caller's
@@ -56,6 +58,7 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   ServerLogic logic_;
   std::string online_count_;
   QTimer extension_clock_;
+  QTimer move_timer_;  // looks for overdue moves
   // Goes first, without events, so no handler runs on a table that is going.
   std::unique_ptr<protocol::TcpServer> tcp_server_;
 };

@@ -16,6 +16,11 @@ class Transport {
  public:
   virtual void send(Link to, std::string_view text) = 0;
   virtual void set_port(std::int32_t port) = 0;
+  // The connection's player has declared itself ready: it is never let go to make room for
+  // others. A transport that never makes room ignores it.
+  virtual void mark_player(Link /*player*/) {}
+  // Ends the connection; its departure is reported later, as any other.
+  virtual void close(Link /*connection*/) {}
 
  protected:
   ~Transport() = default;

@@ -3,21 +3,20 @@
 // departures and the port change. Everything outside (sockets, the label, the log) is a seam.
 #include <server/connection_table.h>
 #include <server/extension/games.h>
+#include <server/log_allowance.h>
+#include <server/log_text.h>
+#include <server/move_clock.h>
 #include <server/seams.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace server {
-
-// Log entries longer than this are cut to it and end with a note of their full length, so one
-// oversized delivery cannot fill the disk; every honest message is far shorter (a move is a dozen
-// bytes, a ready message a nickname of a few characters). It stays well under the size of the
-// server's first delivery from a connection, so junk costs the log a fraction of its bytes.
-inline constexpr std::size_t log_text_limit = 1024;
-std::string bounded_log_text(std::string text);
 
 class ServerLogic {
  public:
@@ -32,6 +31,24 @@ class ServerLogic {
   void client_left(std::string_view client_id);
   void change_port(std::string_view port_text);
 
+  // The player with the move loses it, and its connection, past this; zero for no limit.
+  // In a game of the extension the same limit runs as its clock, which loses the game on time
+  // instead of ending the connection.
+  void set_move_limit(MoveClock::Duration limit) {
+    move_clock_.set_limit(limit);
+    games_.set_move_seconds(
+        static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+  }
+  const MoveClock& move_clock() const { return move_clock_; }
+  // Ends the connection of every player whose move is overdue, with a log entry each; the
+  // departures follow through client_left. Called by a timer, never from within a handler.
+  void end_overdue_moves();
+  std::optional<MoveClock::Clock::time_point> next_move_deadline() const {
+    return move_clock_.next_deadline();
+  }
+  // Where the rules learn the time (the move clock, the log allowance); tests set their own.
+  void set_time_source(std::function<MoveClock::Clock::time_point()> now) { now_ = std::move(now); }
+
   // "当前在线人数：" n " 人" for the current number of rows.
   std::string online_count_text() const;
   const std::vector<std::string>& waiting_players() const { return waiting_players_; }
@@ -45,6 +62,11 @@ class ServerLogic {
   void pair(int sender_row);
   // Shows the count and logs it.
   void report_online_count();
+  // An entry made of what `client_id` sent, within its log allowance.
+  void log_received(std::string_view client_id, std::string text, int category);
+  void note_left_out(std::string_view client_id);
+  void move_relayed(std::string_view client_id);
+  void game_over_said(std::string_view client_id);
 
   ConnectionTable& table_;
   Transport& transport_;
@@ -52,7 +74,10 @@ class ServerLogic {
   CountDisplay& count_;
   std::vector<std::string> waiting_players_;
   std::mt19937 random_{pairing_seed};
-  extension::Games games_{table_, transport_, log_};
+  MoveClock move_clock_;
+  LogAllowance log_allowance_;
+  std::function<MoveClock::Clock::time_point()> now_ = &MoveClock::Clock::now;
+  extension::Games games_{table_, transport_, log_, MoveClock::default_limit};
 };
 
 }  // namespace server

@@ -16,6 +16,14 @@ inline constexpr std::string_view versus = "   VS   ";
 // Closes a log entry cut short: "……（全长 " n " 字节）".
 inline constexpr std::string_view cut_note_before = "\xA1\xAD\xA1\xAD\xA3\xA8\xC8\xAB\xB3\xA4 ";
 inline constexpr std::string_view cut_note_after = " \xD7\xD6\xBD\xDA\xA3\xA9";
+// client_id + move_overdue: the player held the move past the limit and its connection was ended.
+inline constexpr std::string_view move_overdue =
+    " \xD7\xDF\xC6\xE5\xB3\xAC\xCA\xB1\xA3\xAC\xB7\xFE\xCE\xF1\xC6\xF7\xB6\xCF\xBF\xAA"
+    "\xC6\xE4\xC1\xAC\xBD\xD3";  // " 走棋超时，服务器断开其连接"
+// client_id + " 略去 " n " 条记录（共 " m " 字节）": entries over the connection's log allowance.
+inline constexpr std::string_view left_out_before = " \xC2\xD4\xC8\xA5 ";
+inline constexpr std::string_view left_out_middle = " \xCC\xF5\xBC\xC7\xC2\xBC\xA3\xA8\xB9\xB2 ";
+inline constexpr std::string_view left_out_after = " \xD7\xD6\xBD\xDA\xA3\xA9";
 
 // The message of a missing log library: missing_library + the library's file + missing_function
 // + the function's name + program_ends.

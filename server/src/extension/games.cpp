@@ -32,8 +32,13 @@ constexpr std::int32_t coordinate_limit = 9999;
 
 }  // namespace
 
-Games::Games(ConnectionTable& table, Transport& transport, LogSink& log)
-    : table_(table), transport_(transport), log_(log), clock_(&steady_clock) {}
+Games::Games(ConnectionTable& table, Transport& transport, LogSink& log,
+             std::chrono::seconds move_limit)
+    : table_(table),
+      transport_(transport),
+      log_(log),
+      clock_(&steady_clock),
+      move_seconds_(static_cast<std::int32_t>(move_limit.count())) {}
 
 protocol::Dialect Games::dialect_of(std::string_view client_id) const {
   if (speakers_.empty()) return protocol::Dialect::design;
@@ -137,10 +142,11 @@ std::optional<protocol::Dialect> Games::move(int row, std::string_view x, std::s
   return protocol::Dialect::extended;
 }
 
+// Only from the player who has just moved: the one with the move would stop its own clock.
 void Games::game_over(int row) {
   int seat = 0;
   Game* game = game_of(row, &seat);
-  if (game != nullptr) game->over = true;
+  if (game != nullptr && seat != game->to_move()) game->over = true;
 }
 
 bool Games::handle(int row, const protocol::Fields& fields) {

@@ -2,7 +2,6 @@
 
 #include <server/match_server.h>
 #include <server/qt/connection_table_model.h>
-#include <server/qt/report_list_view.h>
 #include <server/server_texts.h>
 
 #include <protocol/qt_text.h>
@@ -12,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace server {
 
@@ -53,9 +53,15 @@ void ServerWindow::create_controls() {
   online_label_->setGeometry(344, 8, 144, 24);
 
   model_ = std::make_unique<ConnectionTableModel>(server_.table());
-  list_ = new ReportListView(this);
+  // A report list: rows of one height, no branches, whole rows selected. The model brings a
+  // burst of changes in one update, so the view's cost per change stays out of sight.
+  list_ = new QTreeView(this);
   list_->setObjectName(QStringLiteral("超级列表框1"));
   list_->setGeometry(2, 42, 495, 525);
+  list_->setRootIsDecorated(false);
+  list_->setItemsExpandable(false);
+  list_->setUniformRowHeights(true);
+  list_->setAllColumnsShowFocus(true);
   list_->setModel(model_.get());
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionsMovable(false);

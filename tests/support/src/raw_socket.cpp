@@ -60,11 +60,22 @@ bool RawSocket::connect(std::uint16_t port, std::chrono::milliseconds timeout) {
 
 bool RawSocket::connect(std::string_view address_text, std::uint16_t port,
                         std::chrono::milliseconds timeout) {
+  return connect_from({}, address_text, port, timeout);
+}
+
+bool RawSocket::connect_from(std::string_view source, std::string_view address_text,
+                             std::uint16_t port, std::chrono::milliseconds timeout) {
   close();
-  sockaddr_in address{};
+  sockaddr_in address{}, local{};
   if (!ipv4(address_text, port, address)) return false;
+  if (!source.empty() && !ipv4(source, 0, local)) return false;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
+  if (!source.empty() &&
+      ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    close();
+    return false;
+  }
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   int error = errno;
   if (error == EINPROGRESS && wait_for(fd_, POLLOUT, Clock::now() + timeout)) {

@@ -28,6 +28,11 @@ class TcpServer : public QObject {
 
  public:
   static constexpr std::int32_t default_port = 19730;
+  // Connections one source address may hold at once. A LAN behind one NAT shows the server one
+  // address for all its machines: an IPv4 /24 holds at most 254 hosts, one game window each,
+  // so a whole such LAN fits. One address can then hold at most 1/512 of the 131,072
+  // descriptors the service gets.
+  static constexpr int default_per_address = 256;
 
   // A connection whose peer stops answering is given up after `liveness` and reported by
   // on_client_left, as if the peer had closed it.
@@ -55,6 +60,21 @@ class TcpServer : public QObject {
   Peer* current_peer() const;
 
   int connection_count() const;
+
+  // A connection beyond the limit from its address lets go the address's connection that never
+  // readied and has been silent longest; when there is none, the newcomer is closed at once,
+  // without events. Below 1 means no limit.
+  void set_per_address(int limit);
+  int per_address() const;
+  // The connection's player has declared itself ready: it is never let go to make room, neither
+  // for its address's limit nor when descriptors run short (then the longest-silent connection
+  // that never readied goes first).
+  void mark_player(std::string_view client_id);
+  void mark_player(Peer* peer);
+  // Ends the connection as if its peer had closed it: the peer sees the close at once and
+  // on_client_left follows on the next turn of the event loop, never inside the caller.
+  void close(std::string_view client_id);
+  void close(Peer* peer);
 
  signals:
   void on_client_entered();

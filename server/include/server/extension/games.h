@@ -42,7 +42,8 @@ class Games {
   // A player may offer a draw again only after this many moves since its last offer.
   static constexpr std::size_t draw_offer_spacing = 4;
 
-  Games(ConnectionTable& table, Transport& transport, LogSink& log);
+  Games(ConnectionTable& table, Transport& transport, LogSink& log,
+        std::chrono::seconds move_limit = std::chrono::seconds{0});
 
   void set_clock(const Clock& clock) { clock_ = &clock; }
   // Seconds each player has for a move in a game of two speakers; 0 runs no clock.

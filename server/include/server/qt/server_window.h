@@ -12,12 +12,12 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTreeView;
 
 namespace server {
 
 class ConnectionTableModel;
 class MatchServer;
-class ReportListView;
 
 class ServerWindow : public QWidget {
   Q_OBJECT
@@ -41,7 +41,7 @@ class ServerWindow : public QWidget {
   QLineEdit* port_box_ = nullptr;
   QPushButton* change_button_ = nullptr;
   QLabel* online_label_ = nullptr;
-  ReportListView* list_ = nullptr;
+  QTreeView* list_ = nullptr;
 };
 
 // Shows the missing-log-library message in a modal box and, once it is closed, ends the event

@@ -19,7 +19,7 @@ class NetworkPath {
   bool made() const { return why_not_.empty(); }
   const std::string& why_not() const { return why_not_; }
 
-  static const char* address(Host host);  // the host's IPv4 address on the link
+  static const char* address(Host host);        // the host's IPv4 address on the link
   std::string namespace_name(Host host) const;  // for `ip netns exec`
 
   // While it lives, the sockets the calling thread makes belong to the host; the thread goes back

@@ -24,6 +24,10 @@ class RawSocket {
   // The same to a dotted IPv4 address.
   bool connect(std::string_view address, std::uint16_t port,
                std::chrono::milliseconds timeout = 2s);
+  // The same from a local address of the caller's choice (any of 127.0.0.0/8 on loopback), as
+  // players behind different addresses are.
+  bool connect_from(std::string_view source, std::string_view address, std::uint16_t port,
+                    std::chrono::milliseconds timeout = 2s);
   bool is_open() const { return fd_ >= 0; }
   std::uint16_t local_port() const;
 

@@ -1,0 +1,52 @@
+#pragma once
+// Who holds the server's connections: how many each source address has, and which of them never
+// declared a player ready, in the order of their last sign of life. When room must be made, the
+// connection let go is the one that has said nothing for longest and never readied; a player who
+// has readied is never chosen.
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+namespace protocol::detail {
+
+class IdleRoster {
+ public:
+  using Id = std::uint64_t;
+  using Address = std::uint32_t;  // IPv4, network order
+
+  // A new connection: not ready, active now.
+  void add(Id id, Address address);
+  // Bytes arrived: the connection is the most recently active again.
+  void touch(Id id);
+  // Its player declared itself ready: never let go to make room.
+  void settle(Id id);
+  void remove(Id id);
+
+  // Every open connection of the address, ready or not.
+  int count(Address address) const;
+  // The unready connection idle longest, of all or of one address.
+  std::optional<Id> longest_idle() const;
+  std::optional<Id> longest_idle_of(Address address) const;
+
+ private:
+  using Order = std::list<Id>;
+  struct Entry {
+    Address address;
+    bool settled = false;
+    Order::iterator everywhere;  // in idle_, while unready
+    Order::iterator at_address;  // in its address's order, while unready
+  };
+  struct Holder {
+    int connections = 0;
+    Order idle;  // its unready connections, idle longest first
+  };
+
+  void unlist(Entry& entry);
+
+  Order idle_;  // every unready connection, idle longest first
+  std::unordered_map<Address, Holder> addresses_;
+  std::unordered_map<Id, Entry> entries_;
+};
+
+}  // namespace protocol::detail
