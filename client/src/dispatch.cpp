@@ -6,6 +6,7 @@
 #include <client/texts.h>
 
 #include <board/stone_set.h>
+#include <protocol/extension.h>
 #include <protocol/gbk_literals.h>
 #include <protocol/messages.h>
 #include <protocol/text.h>
@@ -76,6 +77,7 @@ void Dispatch::handle_message(std::string_view message) {
     controls_.set_ready_button(text::ready, true);
   } else if (extension_) {
     extension_->handle(fields);
+    if (verb == protocol::extension::verb::rival_name) moves_.show_turn();  // with the name
   }
 }
 

@@ -43,6 +43,10 @@ TEST_F(ExtensionSession, MarkedStartBringsTheRivalsNameIntoTheWindowAndTheRecord
   EXPECT_EQ(state.my_turn, 1);
   EXPECT_TRUE(session.in_game());
   EXPECT_EQ(view.rival, str(xt::rival_prefix) + "bob");
+  EXPECT_NE(controls.status.find("\xB6\xD4\xCA\xD6\xA3\xBA"
+                                 "bob"),
+            std::string::npos)
+      << "the status line names the rival";
   EXPECT_TRUE(view.in_game_actions);
   dialogs.answers = {true};
   session.resign();

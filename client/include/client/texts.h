@@ -123,7 +123,8 @@ inline constexpr std::string_view won = "\xC4\xE3\xD3\xAE\xC1\xCB\xA3\xA1";   //
 inline constexpr std::string_view lost = "\xB6\xD4\xCA\xD6\xD3\xAE\xC1\xCB";  // 对手赢了
 inline constexpr std::string_view draw = "\xC6\xBD\xBE\xD6";                  // 平局
 inline constexpr std::string_view rival_left =
-    "\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // 对手已离开
+    "\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";                           // 对手已离开
+inline constexpr std::string_view rival_is = "\xB6\xD4\xCA\xD6\xA3\xBA";  // 对手：
 }  // namespace client::status
 
 namespace client::name {

@@ -45,6 +45,7 @@ Session::Session(ClientState& state, board::StoneSet& stones, GameRecord& record
 void Session::started(const protocol::Fields& fields) {
   const std::optional<ext::Start> start = ext::start_of(fields);
   rival_away_until_.reset();
+  state_.rival_name.clear();  // told again by "DSNC" in a game of the extension
   if (!start) {
     game_.reset();
     rival_name_.clear();
@@ -80,6 +81,7 @@ bool Session::handle(const protocol::Fields& fields) {
   if (verb == ext::verb::rival_name) {
     if (!game_named(fields) || fields.size() < 3) return true;
     rival_name_ = fields[2].substr(0, ext::name_limit);
+    state_.rival_name = rival_name_;
     record_.set_rival(rival_name_);
     show_rival();
   } else if (verb == ext::verb::rival_draw) {
