@@ -3,6 +3,8 @@
 // and a rematch starts with the same rival and the colours swapped.
 #include <client/extension/panel_layout.h>
 
+#include <chrono>
+#include <iostream>
 #include <string>
 
 #include "game_world.h"
@@ -80,6 +82,33 @@ TEST_F(ExtensionGames, AnAcceptedDrawOfferEndsTheGameAsADrawForBoth) {
   ASSERT_TRUE(wait_until([&] { return records().size() == 2; }));
   EXPECT_TRUE(record_has(0, "RE[0]")) << records()[0];
   EXPECT_TRUE(record_has(1, "RE[0]")) << records()[1];
+}
+
+// The server's move limit runs as the game's clock: both windows count it down, and a player
+// who stops moving loses on time; the connections stay.
+TEST_F(ExtensionGames, APlayerWhoStopsMovingLosesOnTimeWithinTheLimitAndTwoSeconds) {
+  constexpr auto limit = std::chrono::seconds{6};
+  ASSERT_NO_FATAL_FAILURE(start_server({"--move-limit", std::to_string(limit.count())}));
+  Player& alice = start_player();
+  Player& bob = start_player();
+  ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));
+  click_board(alice, 400, 400);
+  ASSERT_TRUE(wait_for_point(bob, 400, 400, Point::white));
+  const auto bob_to_move = std::chrono::steady_clock::now();  // within a few hundred ms
+  keep_picture(bob, "extension-clock-bob.png");
+  ASSERT_TRUE(x_->find_window(alice.process->pid(), "^本局结束$", limit + 5s))
+      << "Bob did not lose on time";
+  const auto lost_after = std::chrono::steady_clock::now() - bob_to_move;
+  std::cout << "lost on time "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(lost_after).count()
+            << " ms after the move was Bob's (limit " << limit.count() << " s)\n";
+  EXPECT_LT(lost_after, limit + 2s);
+  keep_screenshot("extension-time-out.png");
+  ASSERT_NO_FATAL_FAILURE(answer_box(alice, "本局结束"));
+  ASSERT_NO_FATAL_FAILURE(answer_box(bob, "本局结束"));
+  ASSERT_TRUE(wait_until([&] { return records().size() == 2; }));
+  EXPECT_TRUE(record_has(0, "RE[W+T]")) << records()[0];
+  EXPECT_EQ(log_count("当前在线人数：1 人"), 1) << "a connection was ended";
 }
 
 }  // namespace
