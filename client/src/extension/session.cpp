@@ -125,6 +125,7 @@ bool Session::handle(const protocol::Fields& fields) {
 }
 
 void Session::rival_left() {
+  if (!game_) return;  // a flood of departures costs the window nothing
   game_.reset();
   rival_away_until_.reset();
   view_.show_clock({});
