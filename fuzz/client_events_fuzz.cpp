@@ -38,11 +38,10 @@ struct Client {
   test_support::FakeConnection connection;
   test_support::FakeDialogs dialogs;
   test_support::FakeControls controls;
-  test_support::FakeExit program;
   test_support::FakeRecordStore store;
   client::GameRecord record{store};
   client::Moves moves{state, stones, record, connection, dialogs, controls};
-  client::Dispatch dispatch{state, moves, stones, record, dialogs, controls, program};
+  client::Dispatch dispatch{state, moves, stones, record, dialogs, controls};
   client::ReadyFlow ready{stones, record, controls, connection, dialogs};
 };
 
@@ -104,7 +103,7 @@ std::string delivery_from(fuzz::Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   Client c;
-  while (!in.done() && c.program.codes.empty()) {
+  while (!in.done()) {
     switch (in.byte() % 7) {
       case 0:
       case 1:
@@ -131,9 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(c);
   }
-  if (in.done() && c.program.codes.empty()) {
-    c.dispatch.on_connection_broken();
-    require(c.program.codes == std::vector<int>{0});
-  }
+  // The cut game stays in sight and takes no more moves; nothing arrives over a broken connection.
+  c.dialogs.while_open = nullptr;
+  const int stones = c.stones.stone_count();
+  c.dispatch.on_connection_broken();
+  c.moves.board_click(400, 400);
+  require(c.stones.stone_count() == stones);
+  check(c);
   return 0;
 }

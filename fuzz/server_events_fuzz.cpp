@@ -1,8 +1,10 @@
 // The server's rules over a sequence of connections, departures and deliveries, as the TCP
 // component raises them: every connection has an id of its own, and only open connections
 // leave or send. After every step the table holds exactly the open connections in connection
-// order, and the waiting list names open, ready, unpaired connections once each; every send goes
-// to an open connection or to nobody.
+// order, and the waiting list names open, ready, unpaired connections once each; every send, mark
+// and close goes to an open connection or to nobody. Time passes in steps of the input's
+// choosing, and after the move limit's timer has run no move is overdue; a connection the rules
+// close leaves, as the TCP component reports it.
 #include "fuzz_input.h"
 
 #include <server/connection_table.h>
@@ -12,10 +14,12 @@
 #include <protocol/messages.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +41,15 @@ class NullWorld : public server::Transport, public server::LogSink, public serve
   void send(server::Link to, std::string_view) override {
     require(to == nullptr || open_.contains(to));
   }
+  void mark_player(server::Link player) override {
+    require(player == nullptr || open_.contains(player));
+  }
+  void close(server::Link connection) override {
+    require(connection == nullptr || open_.contains(connection));
+    if (connection != nullptr) closed.push_back(connection);
+  }
+
+  std::vector<server::Link> closed;  // to leave next
   void set_port(std::int32_t) override {}
   void log(std::string_view, int) override {}
   void show_online_count(std::string_view) override {}
@@ -84,13 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   server::ConnectionTable table;
   NullWorld world;
   server::ServerLogic logic(table, world, world, world);
+  auto now = std::chrono::steady_clock::time_point{};
+  logic.set_time_source([&now] { return now; });
+  logic.set_move_limit(std::chrono::seconds(60));
   std::vector<std::string> open;
   std::vector<server::Link> links;  // of the open connections, side by side
   int next_port = 1;
 
   while (!in.done()) {
     const std::uint8_t step = in.byte();
-    if (step % 4 == 0 || open.empty()) {
+    if (step % 16 == 15) {
+      now += std::chrono::seconds(in.byte());
+      logic.end_overdue_moves();
+      const auto next = logic.next_move_deadline();
+      require(!next || *next > now);
+      for (const server::Link link : std::exchange(world.closed, {})) {
+        const auto which =
+            static_cast<std::size_t>(std::find(links.begin(), links.end(), link) - links.begin());
+        require(which < links.size());
+        const std::string id = open[which];
+        world.leave(link);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(which));
+        links.erase(links.begin() + static_cast<std::ptrdiff_t>(which));
+        logic.client_left(id);
+      }
+    } else if (step % 4 == 0 || open.empty()) {
       open.push_back("127.0.0.1:" + std::to_string(next_port++));
       links.push_back(world.enter(open.back()));
       logic.client_entered(open.back(), links.back());

@@ -8,20 +8,21 @@ build_options=()  # more cmake options for the first configure of build_dir
 build_targets=()  # what to build; everything when empty
 
 # What playing needs: the compiler and build tools, the programs' libraries (Qt Multimedia and
-# Xlib for the call-back), Qt's own translations (the message boxes' 是 and 否) and a font with
-# Chinese characters.
+# Xlib for the call-back, hiredis for a queue shared between servers), Qt's own translations (the
+# message boxes' 是 and 否) and a font with Chinese characters.
 play_packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-multimedia-dev libx11-dev libpng-dev zlib1g-dev
+  qt6-base-dev qt6-multimedia-dev libx11-dev libpng-dev zlib1g-dev libhiredis-dev
   qt6-translations-l10n fonts-wqy-microhei
 )
 
 # What testing adds: GoogleTest, clang for the fuzzers, the clang-format that holds the format
 # (scripts/format; the version Debian ships, so every machine formats alike), a private X server
-# with the tools that
-# drive, inspect and photograph real windows, a window manager for the call-back, iproute2 for
-# the network namespaces of the tests on a real network path, and what building, validating and
-# installing the packages and the proxy's test need.
+# with the tools that drive, inspect and photograph real windows, a window manager for the
+# call-back, iproute2 for the network namespaces of the tests on a real network path, a bus and an mDNS daemon for each
+# host of the discovery tests, and what building, validating and installing the packages, the
+# proxy's test and the tests of servers sharing a Redis need (logrotate, strace and pgrep for the
+# server package's rotation and system-call checks).
 test_packages=(
   libgtest-dev clang libclang-rt-14-dev
   clang-format-14
@@ -33,6 +34,11 @@ test_packages=(
   systemd
   haproxy
   iproute2
+  logrotate
+  strace
+  procps
+  redis-server
+  dbus avahi-daemon
 )
 
 # Runs a command as root: directly when we are root, otherwise through sudo (which asks for a

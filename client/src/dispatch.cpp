@@ -1,8 +1,10 @@
 #include <client/dispatch.h>
 #include <client/extension/session.h>
+#include <client/link_texts.h>
 #include <client/moves.h>
 #include <client/practice.h>
 #include <client/ready_flow.h>
+#include <client/server_link.h>
 #include <client/texts.h>
 
 #include <board/stone_set.h>
@@ -19,14 +21,13 @@ namespace client {
 namespace gbk = protocol::gbk;
 
 Dispatch::Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, GameRecord& record,
-                   Dialogs& dialogs, Controls& controls, ProgramExit& program)
+                   Dialogs& dialogs, Controls& controls)
     : state_(state),
       moves_(moves),
       stones_(stones),
       record_(record),
       dialogs_(dialogs),
-      controls_(controls),
-      program_(program) {}
+      controls_(controls) {}
 
 void Dispatch::on_data_arrived(std::string_view delivery) {
   // Messages sent back to back may share a delivery; each is handled as if it had come alone.
@@ -90,11 +91,20 @@ void Dispatch::start_game(std::string_view colour) {
   controls_.call_player();
 }
 
-void Dispatch::on_connection_broken() {
+void Dispatch::cut_game() {
+  // A practice game on the board is the player's own and goes on; the stones and moves of a game
+  // on the server stay in sight.
+  if (practising()) return;
   record_.finish({GameEnd::Kind::unknown, {}});
+  state_ = ClientState{};
+}
+
+void Dispatch::on_connection_broken() {
+  if (extension_) extension_->connection_broken();  // before the game is cut: its seat is held
+  cut_game();
+  if (link_) link_->lost();
   controls_.call_player();
-  dialogs_.inform(text::connection_broken, text::broken_caption, BoxIcon::exclamation);
-  program_.end(0);
+  dialogs_.inform(text::connection_lost, text::broken_caption, BoxIcon::exclamation);
 }
 
 }  // namespace client

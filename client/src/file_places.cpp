@@ -47,16 +47,20 @@ std::filesystem::path place_of(const FilePlaces& places, const std::filesystem::
   return places.user_dir / name;
 }
 
-std::string default_config_for(const FilePlaces& places, const std::filesystem::path& config) {
-  if (config.parent_path() == places.user_dir) {
-    for (const std::filesystem::path& dir : places.default_dirs) {
-      std::string bytes =
-          read_file_start(dir / std::string(text::config_file), max_default_config_bytes + 1);
-      if (!bytes.empty() && bytes.size() <= max_default_config_bytes) return bytes;
-    }
-  }
+DefaultConfig default_config_for(const FilePlaces& places, const std::filesystem::path& config) {
   const std::span<const std::uint8_t> built_in = built_in::default_config();
-  return {built_in.begin(), built_in.end()};
+  std::string bytes(built_in.begin(), built_in.end());
+  if (config.parent_path() != places.user_dir) return {std::move(bytes), true};
+  // A more important default that is there but unreadable may be read next time: what serves
+  // now (a less important one, or the built-in) is not kept for good.
+  bool blocked = false;
+  for (const std::filesystem::path& dir : places.default_dirs) {
+    const std::filesystem::path file = dir / std::string(text::config_file);
+    std::string found = read_file_start(file, max_default_config_bytes + 1);
+    if (!found.empty() && found.size() <= max_default_config_bytes) return {found, !blocked};
+    blocked = blocked || !nothing_at(file);
+  }
+  return {std::move(bytes), !blocked};
 }
 
 }  // namespace client

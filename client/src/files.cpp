@@ -69,7 +69,9 @@ bool create_when_missing(const std::filesystem::path& path, std::span<const std:
   const bool closed = ::close(fd.release()) == 0;
   // A cut-off default would count as present and never be repaired.
   if (complete && closed) return true;
+  const int error = errno;  // why, for the caller: a full disk, a quota
   ::unlink(path.c_str());
+  errno = error;
   return false;
 }
 

@@ -4,8 +4,8 @@
 
 #include <posix/xdg_dirs.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 namespace client {
 
@@ -24,17 +24,29 @@ std::string record_file_name(const LocalTime& t) {
 
 void RecordFiles::keep(std::string_view sgf, const LocalTime& ended) {
   if (directory_.empty()) return;
-  std::error_code error;
-  std::filesystem::create_directories(directory_, error);
+  if (!posix::xdg::make_private_directories(directory_)) return lost(RecordLoss::folder_unwritable);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(sgf.data()),
                                             sgf.size());
   const std::string stem = record_file_name(ended);
   for (int n = 1; n <= 100; ++n) {
     const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
     const std::filesystem::path path = directory_ / (stem + suffix + ".sgf");
+    if (!nothing_at(path)) continue;  // a name clash, whatever holds the name
     if (create_when_missing(path, bytes)) return;
-    if (!std::filesystem::exists(path, error)) return;  // not a name clash: unwritable
+    const int error = errno;
+    if (!nothing_at(path)) continue;  // taken meanwhile
+    return lost(error == ENOSPC || error == EDQUOT || error == EFBIG
+                    ? RecordLoss::disk_full
+                    : RecordLoss::folder_unwritable);
   }
+  lost(RecordLoss::folder_unwritable);
+}
+
+void RecordFiles::lost(RecordLoss loss) {
+  bool& told = told_[static_cast<int>(loss)];
+  if (told || !on_loss_) return;
+  told = true;
+  on_loss_(loss);
 }
 
 }  // namespace client

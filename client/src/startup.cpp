@@ -56,18 +56,25 @@ void draw_board_markings(BoardLayer& board) {
   for (const Box& mark : marks) board.draw_ellipse(mark.left, mark.top, mark.right, mark.bottom);
 }
 
-bool run_startup(const std::filesystem::path& run_dir, const StartupSeams& seams) {
+ServerAddress run_startup(const std::filesystem::path& run_dir, const StartupSeams& seams) {
   return run_startup(FilePlaces::for_program_in(run_dir), seams);
 }
 
-bool run_startup(const FilePlaces& places, const StartupSeams& seams) {
+ServerAddress run_startup(const FilePlaces& places, const StartupSeams& seams) {
   const std::filesystem::path config = place_of(places, config_name());
-  const std::string default_config = default_config_for(places, config);
-  create_when_missing(config, {reinterpret_cast<const std::uint8_t*>(default_config.data()),
-                               default_config.size()});
-  const std::string address = read_profile_string(config, text::config_section, text::address_key);
-  const std::int32_t port =
-      protocol::text_to_int(read_profile_string(config, text::config_section, text::port_key));
+  const DefaultConfig defaults = default_config_for(places, config);
+  if (defaults.lasting) {
+    create_when_missing(config, {reinterpret_cast<const std::uint8_t*>(defaults.bytes.data()),
+                                 defaults.bytes.size()});
+  }
+  // Without a file of its own the player's settings are the default's, for this start only.
+  const bool own_file = defaults.lasting || !nothing_at(config);
+  const auto setting = [&](std::string_view key) {
+    return own_file ? read_profile_string(config, text::config_section, key)
+                    : find_profile_string(defaults.bytes, text::config_section, key);
+  };
+  const std::string address = setting(text::address_key);
+  const std::int32_t port = protocol::text_to_int(setting(text::port_key));
 
   seams.controls.focus_nickname();
 
@@ -80,13 +87,7 @@ bool run_startup(const FilePlaces& places, const StartupSeams& seams) {
 
   seams.controls.set_status(status::connecting);
   seams.board.flush();
-  if (seams.connection.connect(address, port)) {
-    seams.controls.set_status(status::idle);
-    return true;
-  }
-  seams.dialogs.inform(text::connect_failed, text::hint, BoxIcon::none);
-  seams.program.end(0);
-  return false;
+  return {address, port};
 }
 
 }  // namespace client

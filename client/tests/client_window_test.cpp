@@ -1,14 +1,17 @@
 #include <client/extension/texts.h>
 #include <client/game_record.h>
 #include <client/layout.h>
+#include <client/link_texts.h>
 #include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
+#include <client/qt/settings_server_memory.h>
 #include <client/texts.h>
 
 #include <protocol/gbk_codec.h>
 #include <protocol/gbk_literals.h>
 #include <test_support/client_fakes.h>
 #include <test_support/files.h>
+#include <test_support/free_port.h>
 #include <test_support/raw_socket.h>
 #include <test_support/widget_application.h>
 
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSettings>
 #include <QSoundEffect>
 #include <QTest>
 #include <QTimer>
@@ -37,10 +41,13 @@ QString ui(std::string_view gbk) { return QString::fromStdString(protocol::gbk_t
 class ClientWindowTest : public test_support::WithApplication, public ::testing::Test {
  protected:
   void SetUp() override {
+    // The servers reached are remembered in the test's own settings folder.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(settings_dir_.path().string()));
     test_support::write_file(
         run_dir_ / "SConfig.ini",
         "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
-    window = std::make_unique<ClientWindow>(dialogs, program, records);
+    window = std::make_unique<ClientWindow>(dialogs, records);
     window->show();
     ASSERT_TRUE(window->start(run_dir_.path()));
     server = listener.accept(5s);
@@ -54,10 +61,10 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
   }
 
   test_support::TempDir run_dir_{"client-window"};
+  test_support::TempDir settings_dir_{"client-settings"};
   test_support::RawListener listener;
   test_support::RawSocket server;  // the window's connection, as the server sees it
   test_support::FakeDialogs dialogs;
-  test_support::FakeExit program;
   test_support::FakeRecordStore records;
   std::unique_ptr<ClientWindow> window;
 };
@@ -194,6 +201,50 @@ TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
   EXPECT_TRUE(sound->isChecked());
   EXPECT_EQ(sound->geometry(), QRect(layout::sound_switch.x, layout::sound_switch.y,
                                      layout::sound_switch.width, layout::sound_switch.height));
+}
+
+TEST_F(ClientWindowTest, TheConnectPanelSaysWhyAnAttemptFailedAndRemembersTheServerReached) {
+  auto* field = control<QComboBox>(name::server_box);
+  auto* button = control<QPushButton>(name::connect_button);
+  auto* status = control<QLabel>(name::status_label);
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(button, nullptr);
+  const std::string reached = "127.0.0.1:" + std::to_string(listener.port());
+  EXPECT_EQ(button->text(), ui(text::connected));
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(field->itemText(0).toStdString(), reached);
+  EXPECT_EQ(SettingsServerMemory().recent(), std::vector<std::string>{reached});
+
+  const auto offline = [](std::string_view reason) {
+    return ui(std::string(status::not_connected) + std::string(reason));
+  };
+  const struct {
+    std::string typed;
+    QString status;
+  } cases[] = {
+      {"127.0.0.1:" + std::to_string(test_support::free_port()), offline(status::refused)},
+      {"no-such-host.invalid", offline(status::unknown_host)},
+      {"127.0.0.1:99999", offline(status::bad_address)},
+      {"two words", offline(status::bad_address)},
+  };
+  for (const auto& c : cases) {
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), QString::fromStdString(c.typed));
+    ASSERT_TRUE(button->isEnabled()) << c.typed;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == c.status; }, 5000))
+        << c.typed << ": " << status->text().toStdString();
+    EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled()) << c.typed;
+    EXPECT_EQ(button->text(), ui(text::connect));
+  }
+  EXPECT_EQ(SettingsServerMemory().recent(), std::vector<std::string>{reached});
+
+  // Back to the server reached before, chosen from the list.
+  field->setCurrentIndex(0);
+  QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == ui(status::idle); }, 5000));
+  EXPECT_TRUE(listener.accept(5s).is_open());
+  EXPECT_TRUE(control<QPushButton>(name::ready_button)->isEnabled());
 }
 
 // Practice against the computer: level and colour chosen in the side panel, the engine on a

@@ -1,5 +1,6 @@
 #include "game_fixture.h"
 
+#include <client/link_texts.h>
 #include <client/texts.h>
 
 namespace client::testing {
@@ -150,18 +151,27 @@ TEST_F(Dispatch, RivalLeftEndsTheGameAndRestoresTheReadyButton) {
   EXPECT_EQ(tag_at(150, 250), gbk::black);
 }
 
-TEST_F(Dispatch, ABrokenConnectionWarnsThenEndsWithStatusZero) {
-  std::size_t exits_while_open = 99;
-  dialogs.while_open = [&] { exits_while_open = program.codes.size(); };
+TEST_F(Dispatch, ABrokenConnectionWarnsAndKeepsTheCutGameInSightWithoutTakingMoves) {
+  deliver("ST:" + str(gbk::white) + ":" + str(gbk::yes));
+  moves.board_click(400, 400);
+  deliver("DSXQ:450:400");
+  ASSERT_EQ(stones.stone_count(), 2);
 
   dispatch.on_connection_broken();
 
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, text::connection_broken);
+  EXPECT_EQ(dialogs.boxes[0].text, text::connection_lost);
   EXPECT_EQ(dialogs.boxes[0].caption, text::broken_caption);
   EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::exclamation);
-  EXPECT_EQ(exits_while_open, 0u);
-  EXPECT_EQ(program.codes, std::vector<int>{0});
+  EXPECT_EQ(stones.stone_count(), 2);
+  EXPECT_EQ(record.moves().size(), 2u);
+  EXPECT_FALSE(record.in_progress());
+
+  // The cut game takes no further move.
+  const std::size_t sent = connection.sent.size();
+  moves.board_click(350, 400);
+  EXPECT_EQ(stones.stone_count(), 2);
+  EXPECT_EQ(connection.sent.size(), sent);
 }
 
 // Server messages handled while a box of the move handling is open.

@@ -172,6 +172,8 @@ TEST_F(ExtensionSession, RivalAwayShowsTheSecondsLeftOfTheHoldUntilItIsBack) {
 
 TEST_F(ExtensionSession, SeatComesBackWithTheMovesTheTurnAndTheTimeLeft) {
   start_marked(false, 30);
+  EXPECT_EQ(session.resume_text(), std::nullopt);  // connected: nothing to take back
+  dispatch.on_connection_broken();
   EXPECT_EQ(session.resume_text(), "CL:7:" + secret);
   const std::string fresh(32, 'c');
   deliver(ext::make_resumed({7, black, fresh, 12'000, 30, {{400, 400}, {450, 400}, {410, 455}}}));
@@ -183,11 +185,21 @@ TEST_F(ExtensionSession, SeatComesBackWithTheMovesTheTurnAndTheTimeLeft) {
   EXPECT_EQ(record.moves().size(), 3u);
   session.tick();
   EXPECT_EQ(view.clock, str(xt::clock_prefix) + "12" + str(xt::clock_suffix));
-  EXPECT_EQ(session.resume_text(), "CL:7:" + fresh);
+  EXPECT_EQ(session.resume_text(), std::nullopt);
+  dispatch.on_connection_broken();
+  EXPECT_EQ(session.resume_text(), "CL:7:" + fresh);  // each secret once
+}
+
+TEST_F(ExtensionSession, NoSeatIsHeldForAGameThatHadEnded) {
+  start_marked(true);
+  deliver(ext::make_result({7, white, std::string(ext::reason::resigned)}));
+  dispatch.on_connection_broken();
+  EXPECT_EQ(session.resume_text(), std::nullopt);
 }
 
 TEST_F(ExtensionSession, RefusedSeatReturnsToTheOrdinaryFlow) {
   start_marked(true);
+  dispatch.on_connection_broken();
   controls.ready_enabled = false;
   deliver(ext::make_resume_refused());
   EXPECT_FALSE(session.in_game());

@@ -161,24 +161,12 @@ TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
   }
 }
 
-TEST_F(Status, StartupSaysConnectingWhileItWaitsThenAsksForANickname) {
-  test_support::RecordingLayer layer;
-  const test_support::TempDir run_dir("client-status");
-  connection.accept_connect = false;
-  run_startup(run_dir.path(), StartupSeams{layer, controls, connection, dialogs, program});
-  EXPECT_EQ(controls.status, status::connecting);  // what the failure box stands over
-
-  connection.accept_connect = true;
-  run_startup(run_dir.path(), StartupSeams{layer, controls, connection, dialogs, program});
-  EXPECT_EQ(controls.status, status::idle);
-}
-
 // Boxes that a rival can make the client open again and again while the first is still open.
 class OneBoxAtATime : public GameFixture {
  protected:
   SingleBoxes single{dialogs};
   Moves guarded_moves{state, stones, record, connection, single, controls};
-  Dispatch guarded{state, guarded_moves, stones, record, single, controls, program};
+  Dispatch guarded{state, guarded_moves, stones, record, single, controls};
 };
 
 TEST_F(OneBoxAtATime, AFloodWhileABoxIsOpenTakesEffectWithoutASecondBox) {

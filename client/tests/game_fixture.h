@@ -47,11 +47,10 @@ class GameFixture : public ::testing::Test {
   test_support::FakeConnection connection;
   test_support::FakeDialogs dialogs;
   test_support::FakeControls controls;
-  test_support::FakeExit program;
   test_support::FakeRecordStore store;
   GameRecord record{store, [] { return LocalTime{2026, 12, 13, 2, 15, 30}; }};
   Moves moves{state, stones, record, connection, dialogs, controls};
-  Dispatch dispatch{state, moves, stones, record, dialogs, controls, program};
+  Dispatch dispatch{state, moves, stones, record, dialogs, controls};
 };
 
 inline std::string str(std::string_view text) { return std::string(text); }

@@ -5,7 +5,14 @@
 
 #include <test_support/files.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include "game_fixture.h"
 
@@ -193,6 +200,69 @@ TEST_F(RecordFilesTest, EachGameGetsAFileNamedByWhenItEnded) {
   files.keep("(;second)", ended);
   EXPECT_EQ(test_support::read_file(folder / "2026-01-02_03-04-05.sgf"), "(;first)");
   EXPECT_EQ(test_support::read_file(folder / "2026-01-02_03-04-05-2.sgf"), "(;second)");
+}
+
+TEST_F(RecordFilesTest, TheFolderIsPrivateAsTheSettingsFolderIs) {
+  const fs::path folder = dir_.path() / "new" / "five-in-a-row";
+  RecordFiles files(folder);
+  files.keep("(;game)", LocalTime{2026, 1, 2, 3, 4, 5});
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder.parent_path()).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(RecordFilesTest, ANameHeldByALinkLeadingNowhereMovesTheRecordToTheNextName) {
+  const fs::path folder = dir_.path();
+  fs::create_symlink(folder / "gone" / "elsewhere.sgf", folder / "2026-01-02_03-04-05.sgf");
+  std::vector<RecordLoss> losses;
+  RecordFiles files(folder, [&](RecordLoss loss) { losses.push_back(loss); });
+  files.keep("(;game)", LocalTime{2026, 1, 2, 3, 4, 5});
+  EXPECT_EQ(test_support::read_file(folder / "2026-01-02_03-04-05-2.sgf"), "(;game)");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "2026-01-02_03-04-05.sgf")));
+  EXPECT_FALSE(fs::exists(folder / "gone"));
+  EXPECT_TRUE(losses.empty());
+}
+
+// Each kind of loss is told once, however many games are lost to it; run in a child, as the
+// full disk is a file-size limit of the process.
+TEST_F(RecordFilesTest, ALostRecordIsToldOnceForEachKindOfLoss) {
+  const struct {
+    const char* what;
+    std::function<fs::path(const fs::path&)> make;  // the records' folder, made unusable
+    std::optional<rlim_t> file_size;
+    RecordLoss told;
+  } cases[] = {
+      {"a file where the folder should be",
+       [](const fs::path& dir) {
+         test_support::write_file(dir / "taken", "not a folder");
+         return dir / "taken" / "five-in-a-row";
+       },
+       std::nullopt, RecordLoss::folder_unwritable},
+      {"a full disk", [](const fs::path& dir) { return dir / "five-in-a-row"; }, rlim_t{4},
+       RecordLoss::disk_full},
+  };
+  for (const auto& c : cases) {
+    test_support::TempDir dir("records");
+    const fs::path folder = c.make(dir.path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (c.file_size) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*c.file_size, *c.file_size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<RecordLoss> losses;
+      RecordFiles files(folder, [&](RecordLoss loss) { losses.push_back(loss); });
+      files.keep("(;a game longer than the disk's room)", LocalTime{2026, 1, 2, 3, 4, 5});
+      files.keep("(;and another one)", LocalTime{2026, 1, 2, 3, 4, 6});
+      ::_exit(losses.size() == 1 && losses[0] == c.told ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    if (fs::is_directory(folder)) {
+      EXPECT_TRUE(fs::is_empty(folder)) << c.what << ": no part of a record is left";
+    }
+  }
 }
 
 }  // namespace

@@ -26,21 +26,17 @@ using test_support::write_file;
 
 class Startup : public ::testing::Test {
  protected:
-  bool start() {
-    return run_startup(run_dir_, StartupSeams{layer, controls, connection, dialogs, program});
-  }
+  // The server it would connect to.
+  ServerAddress start() { return run_startup(run_dir_, StartupSeams{layer, controls}); }
 
   test_support::TempDir temp_{"client-run"};
   const fs::path run_dir_ = temp_.path();
   test_support::RecordingLayer layer;
   test_support::FakeControls controls;
-  test_support::FakeConnection connection;
-  test_support::FakeDialogs dialogs;
-  test_support::FakeExit program;
 };
 
 TEST_F(Startup, AnEmptyDirectoryGetsBothDefaultFilesAndTheDefaultServer) {
-  EXPECT_TRUE(start());
+  const ServerAddress server = start();
 
   EXPECT_EQ(read_file(run_dir_ / "SConfig.ini"), default_config);
   const std::span<const std::uint8_t> picture = built_in::default_background();
@@ -49,11 +45,8 @@ TEST_F(Startup, AnEmptyDirectoryGetsBothDefaultFilesAndTheDefaultServer) {
                                              "2.png");  // 背景2.png in UTF-8
   EXPECT_EQ(picture_file, std::string(picture.begin(), picture.end()));
   EXPECT_EQ(layer.picture, picture_file);
-  EXPECT_EQ(connection.connects,
-            (std::vector<std::pair<std::string, std::int32_t>>{{"127.0.0.1", 24093}}));
+  EXPECT_EQ(server, (ServerAddress{"127.0.0.1", 24093}));
   EXPECT_TRUE(controls.nickname_focused);
-  EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_TRUE(program.codes.empty());
 }
 
 TEST_F(Startup, TheBuiltInBackgroundIsA400By400RgbPng) {
@@ -84,15 +77,12 @@ TEST_F(Startup, AnExistingConfigurationIsReadButNeverRewritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents);
-    connection.connects.clear();
     write_file(run_dir_ / "SConfig.ini", c.contents);
 
-    start();
+    const ServerAddress server = start();
 
     EXPECT_EQ(read_file(run_dir_ / "SConfig.ini"), c.contents);
-    ASSERT_EQ(connection.connects.size(), 1u);
-    EXPECT_EQ(connection.connects[0].first, c.address);
-    EXPECT_EQ(connection.connects[0].second, c.port);
+    EXPECT_EQ(server, (ServerAddress{c.address, c.port}));
   }
 }
 
@@ -100,9 +90,7 @@ TEST_F(Startup, AnExistingConfigurationIsReadButNeverRewritten) {
 // asking the file system).
 class InstalledStartup : public Startup {
  protected:
-  bool start_installed() {
-    return run_startup(places_, StartupSeams{layer, controls, connection, dialogs, program});
-  }
+  ServerAddress start_installed() { return run_startup(places_, StartupSeams{layer, controls}); }
 
   test_support::TempDir home_{"client-home"};
   test_support::TempDir system_{"client-system"};
@@ -114,7 +102,7 @@ TEST_F(InstalledStartup, MissingFilesAreKeptInThePlayersFolderFromTheSystemsDefa
   struct Case {
     std::string system_default;  // empty: none installed
     std::string config;
-    std::pair<std::string, std::int32_t> server;
+    ServerAddress server;
   };
   const std::string packaged = "[SCG]\r\nIP=127.0.0.1\r\nDK=19730\r\n";
   const Case cases[] = {
@@ -125,22 +113,38 @@ TEST_F(InstalledStartup, MissingFilesAreKeptInThePlayersFolderFromTheSystemsDefa
     SCOPED_TRACE(c.config);
     fs::remove_all(home_.path() / "config");
     fs::remove_all(system_ / "defaults");
-    connection.connects.clear();
     if (!c.system_default.empty()) {
       fs::create_directories(system_ / "defaults");
       write_file(system_ / "defaults/SConfig.ini", c.system_default);
     }
 
-    EXPECT_TRUE(start_installed());
+    const ServerAddress server = start_installed();
 
     EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), c.config);
     const std::span<const std::uint8_t> picture = built_in::default_background();
     EXPECT_EQ(read_file(background_path(places_.user_dir)),
               std::string(picture.begin(), picture.end()));
     EXPECT_EQ(fs::status(places_.user_dir).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(connection.connects, (std::vector<std::pair<std::string, std::int32_t>>{c.server}));
+    EXPECT_EQ(server, c.server);
     EXPECT_TRUE(fs::is_empty(run_dir_));
   }
+}
+
+// The system's default is there but cannot be read (here not a regular file: the tests run as
+// root, whom no file's rights stop): the built-in serves, and is not kept; once the default can
+// be read, the player's copy is made from it.
+TEST_F(InstalledStartup, AnUnreadableSystemDefaultIsReadOnceItCanBeInsteadOfFreezingTheBuiltIn) {
+  const fs::path system_config = system_ / "defaults/SConfig.ini";
+  fs::create_directories(system_config);  // a directory where the file should be
+
+  EXPECT_EQ(start_installed(), (ServerAddress{"127.0.0.1", 24093}));
+  EXPECT_FALSE(fs::exists(places_.user_dir / "SConfig.ini"));
+
+  fs::remove(system_config);
+  const std::string packaged = "[SCG]\r\nIP=192.0.2.7\r\nDK=19730\r\n";
+  write_file(system_config, packaged);
+  EXPECT_EQ(start_installed(), (ServerAddress{"192.0.2.7", 19730}));
+  EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), packaged);
 }
 
 TEST_F(InstalledStartup, FilesBesideTheProgramAreUsedAndThePlayersOwnNeverRewritten) {
@@ -149,10 +153,7 @@ TEST_F(InstalledStartup, FilesBesideTheProgramAreUsedAndThePlayersOwnNeverRewrit
   write_file(background_path(places_.user_dir), "the player's picture");
   write_file(places_.user_dir / "SConfig.ini", "[SCG]\nIP=mine\n");
 
-  start_installed();
-
-  EXPECT_EQ(connection.connects,
-            (std::vector<std::pair<std::string, std::int32_t>>{{"beside", 1}}));
+  EXPECT_EQ(start_installed(), (ServerAddress{"beside", 1}));
   EXPECT_EQ(layer.picture, "the player's picture");
   EXPECT_EQ(read_file(places_.user_dir / "SConfig.ini"), "[SCG]\nIP=mine\n");
   EXPECT_FALSE(fs::exists(background_path(run_dir_)));
@@ -189,11 +190,10 @@ TEST_F(Startup, ADirectoryInPlaceOfTheFilesIsLeftAloneAndReadsAsEmpty) {
   fs::create_directory(run_dir_ / "SConfig.ini");
   fs::create_directory(background_path(run_dir_));
 
-  start();
+  EXPECT_EQ(start(), (ServerAddress{"", 0}));
 
   EXPECT_TRUE(fs::is_directory(run_dir_ / "SConfig.ini"));
   EXPECT_TRUE(fs::is_directory(background_path(run_dir_)));
-  EXPECT_EQ(connection.connects, (std::vector<std::pair<std::string, std::int32_t>>{{"", 0}}));
   EXPECT_EQ(layer.calls.front(), "picture 0");
 }
 
@@ -211,14 +211,11 @@ TEST_F(Startup, SpecialAndHugeFilesReadAsUnreadableAndStayAsTheyAre) {
     fs::remove_all(run_dir_);
     fs::create_directory(run_dir_);
     layer.calls.clear();
-    connection.connects.clear();
     make(run_dir_ / "SConfig.ini");
     make(background_path(run_dir_));
     const auto kind = fs::symlink_status(background_path(run_dir_)).type();
 
-    start();
-
-    EXPECT_EQ(connection.connects, (std::vector<std::pair<std::string, std::int32_t>>{{"", 0}}));
+    EXPECT_EQ(start(), (ServerAddress{"", 0}));
     EXPECT_EQ(layer.calls.front(), "picture 0");
     EXPECT_EQ(fs::symlink_status(run_dir_ / "SConfig.ini").type(), kind);
     EXPECT_EQ(fs::symlink_status(background_path(run_dir_)).type(), kind);
@@ -281,21 +278,6 @@ TEST_F(Startup, ThePictureIsSetBeforeTheGridFrameAndMarksAreDrawnThenShown) {
     expected.push_back(call);
   }
   EXPECT_EQ(layer.calls, expected);
-}
-
-TEST_F(Startup, AFailedConnectSaysSoAndThenEndsWithStatusZero) {
-  connection.accept_connect = false;
-  std::size_t exits_while_open = 99;
-  dialogs.while_open = [&] { exits_while_open = program.codes.size(); };
-
-  EXPECT_FALSE(start());
-
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, text::connect_failed);
-  EXPECT_EQ(dialogs.boxes[0].caption, text::hint);
-  EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::none);
-  EXPECT_EQ(exits_while_open, 0u);
-  EXPECT_EQ(program.codes, std::vector<int>{0});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // engine_bench: figures for the computer opponent, printed as Markdown tables.
 //   engine_bench [--seed N] [--ms 300] [--positions 100] [--games 24] [--checks 25]
+//   engine_bench --signature [FILE]   (the search's node signature; with FILE, compared with it)
 // Tactics: positions with a proven forced win, the hard level attacking, the engine defending at
 // full strength. Rule checks: wins in one, blocks of fours, sixes that are no fives. Matches:
 // hard against medium and both against a baseline that only wins, blocks and extends, from
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -22,6 +25,8 @@ using engine::Move;
 using engine::Position;
 using engine::Side;
 using Clock = std::chrono::steady_clock;
+
+constexpr int signature_depth = 6;
 
 struct Options {
   std::uint64_t seed = 1;
@@ -273,13 +278,69 @@ void rule_checks(const Options& o, std::uint64_t& seed) {
   for (const auto& k : kinds) std::printf("| %s | %d / %d |\n", k.name, k.passed, k.total);
 }
 
+// The nodes the hard level visits over fixed positions at a fixed depth, the clock never read: any
+// change to the search or the evaluation changes it, and no machine does. Also nodes per second.
+std::uint64_t signature(bool quiet) {
+  std::uint64_t nodes = 0;
+  double seconds = 0;
+  // Processor time as well as the clock's: on a shared machine the clock counts others' work.
+  const std::clock_t cpu_start = std::clock();
+  engine::Engine e(std::size_t{16} << 20);
+  for (int i = 0; i < 16; ++i) {
+    std::mt19937_64 rng(1000 + i);
+    const Position pos = opening(rng, 4 + 2 * (i % 6));
+    e.new_game();
+    e.think(pos, Side::white, {std::chrono::hours(1), std::uint64_t{1} << 40, signature_depth},
+            Level::hard, 1);
+    nodes += e.last_report().nodes;
+    seconds += e.last_report().elapsed.count() / 1e6;
+  }
+  const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  if (!quiet)
+    std::fprintf(stderr,
+                 "%llu nodes in %.2f s (%.2f s of processor): %.0f nodes per second of the clock, "
+                 "%.0f of the processor\n",
+                 static_cast<unsigned long long>(nodes), seconds, cpu, nodes / seconds,
+                 nodes / cpu);
+  return nodes;
+}
+
+// The signature kept in the tree: its first whole number.
+std::uint64_t kept_signature(const char* path) {
+  std::FILE* f = std::fopen(path, "r");
+  unsigned long long value = 0;
+  if (!f || std::fscanf(f, "%llu", &value) != 1) value = 0;
+  if (f) std::fclose(f);
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string key = argv[i];
-    const long long v = std::stoll(argv[i + 1]);
+    if (key == "--signature") {
+      // With a file: compare with the signature kept there (exit 1 when they differ).
+      if (i + 1 < argc) {
+        const std::uint64_t kept = kept_signature(argv[i + 1]), now = signature(false);
+        std::printf("signature %llu, kept %llu: %s\n", static_cast<unsigned long long>(now),
+                    static_cast<unsigned long long>(kept), now == kept ? "same" : "DIFFERENT");
+        return now == kept ? 0 : 1;
+      }
+      std::printf("%llu\n", static_cast<unsigned long long>(signature(false)));
+      return 0;
+    }
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "engine_bench: %s wants a value\n", key.c_str());
+      return 2;
+    }
+    char* end = nullptr;
+    const long long v = std::strtoll(argv[++i], &end, 10);
+    if (*end != 0 || v < 0) {
+      std::fprintf(stderr, "engine_bench: %s wants a whole number\n", key.c_str());
+      return 2;
+    }
     if (key == "--seed")
       o.seed = v;
     else if (key == "--ms")
@@ -290,6 +351,10 @@ int main(int argc, char** argv) {
       o.games = int(v);
     else if (key == "--checks")
       o.checks = int(v);
+    else {
+      std::fprintf(stderr, "engine_bench: unknown option %s\n", key.c_str());
+      return 2;
+    }
   }
   std::uint64_t seed = o.seed;
 

@@ -3,17 +3,7 @@
 namespace engine {
 namespace {
 
-constexpr std::array<int, 9> shape_weight{
-    0,    // none
-    0,    // overline
-    3,    // two
-    10,   // open_two
-    12,   // three
-    45,   // open_three
-    55,   // four
-    500,  // open_four
-    3000  // five
-};
+EvalParams current_params;
 
 // The digit of a point at `offset` (±1 … ±5) in the key of the line's centre.
 constexpr std::array<int, 11> digit_weight = [] {
@@ -49,8 +39,11 @@ const std::array<std::array<std::uint64_t, max_cells>, 2>& zobrist_table() {
 
 std::uint64_t zobrist(int colour, int p) { return zobrist_table()[colour][p]; }
 
+const EvalParams& eval_params() { return current_params; }
+void set_eval_params(const EvalParams& params) { current_params = params; }
+
 Board::Board(const Position& position, Side to_move)
-    : size_(position.size()), shape_table_(shape_table()) {
+    : size_(position.size()), shape_table_(shape_table()), params_(eval_params()) {
   cells_.fill(wall_cell);
   for (int y = 0; y < size_; ++y)
     for (int x = 0; x < size_; ++x) cells_[index(x, y)] = empty_cell;
@@ -162,7 +155,7 @@ void Board::refresh_point(int c, int p) {
   for (int d = 0; d < 4; ++d) {
     const Shape s = Shape(shapes_[c][p][d]);
     if (s == Shape::none) continue;
-    value += shape_weight[int(s)];
+    value += params_.shape[int(s)];
     five = five || s == Shape::five;
     open_four = open_four || s == Shape::open_four;
     fours += s == Shape::four || s == Shape::open_four;
@@ -170,9 +163,9 @@ void Board::refresh_point(int c, int p) {
   }
   // Two threats at once are worth far more than their sum: one of them will stand.
   if (fours >= 2 || (fours && threes))
-    value += 400;
+    value += params_.two_fours;
   else if (threes >= 2)
-    value += 150;
+    value += params_.two_threes;
   totals_[c] += value - values_[c][p];
   values_[c][p] = value;
   const bool win_next = open_four || fours >= 2, double_threat = fours + threes >= 2;
@@ -191,13 +184,14 @@ void Board::refresh_point(int c, int p) {
 
 int Board::evaluate() const {
   const int me = totals_[to_move_], them = totals_[to_move_ ^ 1];
-  int score = (me * 6 - them * 5) / 5;
+  int score = (me * params_.own_share - them * params_.rival_share) / 5;
   // The mover's double threat stands unless the rival can answer with fours of its own.
   const auto& mine = threats_[to_move_];
   const auto& theirs = threats_[to_move_ ^ 1];
-  if (!mine.double_threat.empty()) score += theirs.four.empty() ? 1500 : 600;
+  if (!mine.double_threat.empty())
+    score += theirs.four.empty() ? params_.double_threat : params_.double_threat_contested;
   // The rival's open three must be answered now, and answering costs the move.
-  if (!theirs.win_next.empty() && mine.four.empty()) score -= 300;
+  if (!theirs.win_next.empty() && mine.four.empty()) score -= params_.rival_three;
   return score;
 }
 

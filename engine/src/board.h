@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitset.h"
+#include "eval_params.h"
 
 namespace engine {
 
@@ -72,6 +73,7 @@ class Board {
 
   int size_;
   const std::uint8_t* shape_table_;  // by line key, see shape_of_key
+  EvalParams params_;                // a copy: a tuner may set others for the next board
   int to_move_ = 0;
   int stones_ = 0;
   std::uint64_t hash_ = 0;

@@ -25,6 +25,9 @@ struct Style {
   int noise;      // up to this much added to each root move's score
   bool vcf;       // wins by fours, its own and the rival's, at the root and in the tree
   bool vct;       // wins by threes at the root, its own and the rival's
+  // Threat-space quiescence at the leaves (fours, and answers to open threes) in place of the
+  // wins by fours sought at every node of the tree.
+  bool quiescence = false;
 };
 
 Style style_of(Level level) {
@@ -36,51 +39,78 @@ Style style_of(Level level) {
     case Level::hard:
       break;
   }
-  return {max_ply, 16, 0, true, true};
+  return {max_ply, 16, 0, true, true, true};
 }
+
+// Answers to the rival's open three searched at most this deep in the quiescence.
+constexpr int quiescence_defences = 2;
+
+// What a part of the think may use: until a point in time, or with a node budget a number of
+// nodes (0: no cap of its own).
+struct Share {
+  clock::time_point until = clock::time_point::max();
+  std::uint64_t nodes = 0;
+};
 
 // One think: the board, its limits and what the search found so far.
 class Think {
  public:
-  Think(const Position& position, Side to_move, TranspositionTable& table, Style style,
-        std::uint64_t seed, Limits& limits)
+  Think(const Position& position, Side to_move, TranspositionTable& table, MoveHistory& history,
+        Style style, std::uint64_t seed, Limits& limits, std::uint64_t node_budget)
       : board_(position, to_move),
         table_(table),
+        history_(history),
         style_(style),
         rng_(seed),
         limits_(limits),
+        node_budget_(node_budget),
         threats_(board_, limits_) {}
 
   SearchReport run();
   std::uint64_t side_nodes() const { return side_nodes_; }
 
  private:
-  std::vector<int> candidates(int width, int first);
+  std::vector<int> candidates(int width, int first, int ply);
   int search(int depth, int alpha, int beta, int ply);
+  int quiesce(int alpha, int beta, int ply, int defences);
+  void note_cutoff(int p, int depth, int ply);
   int tree_vcf(int ply);
   int root_search(std::vector<int>& moves, int depth, int& best_score);
-  std::vector<int> refute_rival_threats(const std::vector<int>& moves, clock::time_point until);
+  std::vector<int> refute_rival_threats(const std::vector<int>& moves, const Share& share);
+  Share share_until(int percent) const;
+  bool spent(const Share& share, std::uint64_t since) const;
   bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
-  int threat_search(clock::time_point until, std::uint64_t max_nodes, int depth, bool fours_only,
-                    int* moves = nullptr);
+  int threat_search(const Share& share, int depth, bool fours_only, int* moves = nullptr);
 
   Board board_;
   TranspositionTable& table_;
+  MoveHistory& history_;
   Style style_;
   std::mt19937_64 rng_;
   Limits& limits_;
+  std::uint64_t node_budget_;  // with one, parts of the think get shares of it, not of the time
+  clock::time_point start_;
   ThreatSearch threats_;
   std::uint64_t side_nodes_ = 0;  // visited under limits of their own
 };
 
-// Moves worth trying for the side to move, best first; `first` (if a move) leads.
-std::vector<int> Think::candidates(int width, int first) {
+// Moves worth trying for the side to move, best first; `first` (if a move) leads, then threats,
+// with the moves that cut the search off elsewhere (killers of this ply, the answer to the
+// rival's last move, the history) ahead of quiet moves of like value.
+std::vector<int> Think::candidates(int width, int first, int ply) {
   const int a = board_.side_to_move(), d = a ^ 1;
   const auto& mine = board_.threats(a);
   const auto& theirs = board_.threats(d);
   std::vector<std::pair<int, int>> scored;
+  const auto& killers = history_.killers[std::min(ply, max_ply - 1)];
+  const int last = board_.last_move();
+  const int counter = last >= 0 ? history_.counter[a][last] : -1;
   auto consider = [&](int p) {
     int score = board_.point_value(a, p) + board_.point_value(d, p) * 7 / 8;
+    score += history_.bonus(a, p);
+    if (p == killers[0]) score += 60;
+    if (p == killers[1]) score += 40;
+    if (p == counter) score += 30;
     if (mine.win_next.contains(p)) score += 1 << 20;
     if (theirs.win_next.contains(p)) score += 1 << 18;
     if (p == first) score += 1 << 24;
@@ -128,7 +158,8 @@ int Think::search(int depth, int alpha, int beta, int ply) {
     board_.undo();
     return score;
   }
-  if (depth <= 0) return board_.evaluate();
+  if (depth <= 0)
+    return style_.quiescence ? quiesce(alpha, beta, ply, quiescence_defences) : board_.evaluate();
 
   const std::uint64_t hash = board_.hash();
   int tt_move = -1;
@@ -142,13 +173,13 @@ int Think::search(int depth, int alpha, int beta, int ply) {
          (e->bound == Bound::upper && score <= alpha)))
       return score;
   }
-  if (style_.vcf && depth >= 2) {
+  if (style_.vcf && !style_.quiescence && depth >= 2) {
     if (const int won = tree_vcf(ply)) return won;
   }
 
   const int alpha_in = alpha;
   int best = -infinity, best_move = -1, tried = 0;
-  for (int p : candidates(style_.width, tt_move)) {
+  for (int p : candidates(style_.width, tt_move, ply)) {
     const bool quiet = board_.point_value(a, p) < 40 && board_.point_value(d, p) < 40;
     board_.play(p);
     int score;
@@ -169,7 +200,10 @@ int Think::search(int depth, int alpha, int beta, int ply) {
       best_move = p;
     }
     if (score > alpha) alpha = score;
-    if (alpha >= beta) break;
+    if (alpha >= beta) {
+      if (quiet) note_cutoff(p, depth, ply);
+      break;
+    }
   }
   if (best_move < 0) return board_.evaluate();
   int stored = best;
@@ -177,6 +211,82 @@ int Think::search(int depth, int alpha, int beta, int ply) {
   if (stored < -win_score) stored -= ply;
   const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
   table_.store(hash, stored, best_move, depth, bound);
+  return best;
+}
+
+// A quiet move that cut the search off: a killer of its ply, the answer to the rival's last
+// move, and more history the deeper the cut.
+void Think::note_cutoff(int p, int depth, int ply) {
+  auto& killers = history_.killers[std::min(ply, max_ply - 1)];
+  if (killers[0] != p) killers[1] = killers[0], killers[0] = p;
+  const int a = board_.side_to_move();
+  if (const int last = board_.last_move(); last >= 0) history_.counter[a][last] = p;
+  history_.reward(a, p, depth * depth);
+}
+
+// The leaves' search: the side to move stands on its evaluation or makes a four (the block is
+// forced and costs nothing), and must answer the rival's open three (a few times at most, then
+// the evaluation counts the three). Finds the wins by fours that end lines the main search cut.
+int Think::quiesce(int alpha, int beta, int ply, int defences) {
+  const int a = board_.side_to_move(), d = a ^ 1;
+  if (!board_.threats(a).five.empty()) return mate - (ply + 1);
+  if (limits_.visit()) return 0;
+  const auto& rival_fives = board_.threats(d).five;
+  if (rival_fives.many()) return -(mate - (ply + 2));
+  if (rival_fives.empty() && !board_.threats(a).win_next.empty()) return mate - (ply + 3);
+  if (ply >= max_ply || board_.stones() >= board_.size() * board_.size()) return board_.evaluate();
+  if (!rival_fives.empty()) {
+    board_.play(rival_fives.first());
+    const int score = -quiesce(-beta, -alpha, ply + 1, defences);
+    board_.undo();
+    return score;
+  }
+  const std::uint64_t hash = board_.hash();
+  int tt_move = -1;
+  if (const TableEntry* e = table_.find(hash)) {
+    tt_move = e->move;
+    int score = e->score;
+    if (score > win_score) score -= ply;
+    if (score < -win_score) score += ply;
+    if (e->bound == Bound::exact || (e->bound == Bound::lower && score >= beta) ||
+        (e->bound == Bound::upper && score <= alpha))
+      return score;
+  }
+  const bool must_answer = !board_.threats(d).win_next.empty();
+  if (must_answer && defences == 0) return board_.evaluate();
+  const int alpha_in = alpha;
+  int best = -infinity, best_move = -1;
+  if (!must_answer) {
+    best = board_.evaluate();
+    if (best >= beta) return best;
+    alpha = std::max(alpha, best);
+  }
+  const PointSet points = must_answer ? threats_.answers_to_three(d) : board_.threats(a).four;
+  std::array<std::pair<int, int>, 64> moves;
+  int count = 0;
+  points.for_each([&](int p) {
+    if (count == int(moves.size())) return;
+    const int score =
+        (p == tt_move ? 1 << 20 : 0) + board_.point_value(a, p) + board_.point_value(d, p);
+    moves[count++] = {-score, p};
+  });
+  std::sort(moves.begin(), moves.begin() + count);
+  for (int i = 0; i < count && i < 12; ++i) {
+    const int p = moves[i].second;
+    board_.play(p);
+    const int score = -quiesce(-beta, -alpha, ply + 1, must_answer ? defences - 1 : defences);
+    board_.undo();
+    if (limits_.stopped()) return 0;
+    if (score > best) best = score, best_move = p;
+    if (score > alpha) alpha = score;
+    if (alpha >= beta) break;
+  }
+  if (best == -infinity) return board_.evaluate();
+  int stored = best;
+  if (stored > win_score) stored += ply;
+  if (stored < -win_score) stored -= ply;
+  const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
+  table_.store(hash, stored, best_move, 0, bound);
   return best;
 }
 
@@ -214,38 +324,51 @@ int Think::root_search(std::vector<int>& moves, int depth, int& best_score) {
 // Whether the rival, were it to move now, wins by fours (or threes at full strength).
 bool Think::rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes) {
   board_.pass();
-  const bool wins = threat_search(until, max_nodes, 8, true) >= 0 ||
-                    (style_.vct && threat_search(until, max_nodes, 5, false) >= 0);
+  const Share share{until, max_nodes};
+  const bool wins =
+      threat_search(share, 8, true) >= 0 || (style_.vct && threat_search(share, 5, false) >= 0);
   board_.pass();
   return wins;
 }
 
-// The threat search for the side to move under limits of its own, ending by `until`.
-int Think::threat_search(clock::time_point until, std::uint64_t max_nodes, int depth,
-                         bool fours_only, int* moves) {
-  Limits share = limits_.share(until, max_nodes);
-  threats_.use_limits(share);
+// The threat search for the side to move under limits of its own.
+int Think::threat_search(const Share& share, int depth, bool fours_only, int* moves) {
+  Limits limits = limits_.share(share.until, share.nodes);
+  threats_.use_limits(limits);
   const int p = threats_.deepening(depth, fours_only, moves);
   threats_.use_limits(limits_);
-  side_nodes_ += share.nodes();
+  side_nodes_ += limits.nodes();
   limits_.check();
   return p;
 }
 
+// The part of the think that ends at `percent` of its budget: of the time, or of the nodes.
+Share Think::share_until(int percent) const {
+  if (node_budget_)
+    return {clock::time_point::max(), std::max<std::uint64_t>(node_budget_ * percent / 100, 1)};
+  return {start_ + (limits_.deadline() - start_) * percent / 100, 0};
+}
+
+// Whether a part has used its share, counting the side nodes since `since`.
+bool Think::spent(const Share& share, std::uint64_t since) const {
+  if (node_budget_) return side_nodes_ - since >= share.nodes;
+  return clock::now() >= share.until;
+}
+
 // The moves after which the rival has no win by threats; all of them if none stops it.
-std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves,
-                                             clock::time_point until) {
-  if (!rival_wins_by_threats(until, 50000)) return moves;
+std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves, const Share& share) {
+  const std::uint64_t since = side_nodes_;
+  if (!rival_wins_by_threats(share.until, 50000)) return moves;
   std::vector<int> holding;
   for (int p : moves) {
     // Moves there was no time to try stay in: better unproven than left out.
-    if (clock::now() >= until) {
+    if (spent(share, since)) {
       holding.push_back(p);
       continue;
     }
     board_.play(p);
     board_.pass();
-    const bool lost = rival_wins_by_threats(until, 2500);
+    const bool lost = rival_wins_by_threats(share.until, 2500);
     board_.pass();
     board_.undo();
     if (!lost) holding.push_back(p);
@@ -269,21 +392,19 @@ SearchReport Think::run() {
   if (const auto& fives = board_.threats(d).five; !fives.empty())
     return finish(fives.first(), fives.many() ? -mate + 2 : 0, false);
 
-  const auto start = clock::now();
-  const auto total = limits_.deadline() - start;
   // The parts of the think end at these shares of the budget; the main search takes the rest.
-  auto by = [&](int percent) { return start + total * percent / 100; };
+  if (!node_budget_) start_ = clock::now();
   int own_moves = 0;
   if (style_.vcf) {
-    if (const int p = threat_search(by(5), 0, 12, true, &own_moves); p >= 0)
+    if (const int p = threat_search(share_until(5), 12, true, &own_moves); p >= 0)
       return finish(p, mate - (2 * own_moves + 1), true);
   }
   if (style_.vct) {
-    if (const int p = threat_search(by(20), 0, 8, false, &own_moves); p >= 0)
+    if (const int p = threat_search(share_until(20), 8, false, &own_moves); p >= 0)
       return finish(p, mate - (2 * own_moves + 1), true);
   }
 
-  std::vector<int> moves = candidates(0, -1);
+  std::vector<int> moves = candidates(0, -1, 0);
   if (moves.empty()) {
     board_.for_each_empty([&](int p) { moves.push_back(p); });
     if (moves.empty()) return report;
@@ -292,7 +413,7 @@ SearchReport Think::run() {
   // met by trying which moves leave the rival without a win.
   if (style_.vcf && moves.size() > 1 && board_.threats(d).win_next.empty()) {
     if (moves.size() > 24) moves.resize(24);
-    moves = refute_rival_threats(moves, by(35));
+    moves = refute_rival_threats(moves, share_until(35));
   }
   int best_score = 0;
   for (int depth = 1; depth <= style_.max_depth; ++depth) {
@@ -304,7 +425,9 @@ SearchReport Think::run() {
     }
     if (limits_.stopped() || is_mate(best_score) || moves.size() == 1) break;
     // The next iteration would most likely be cut short early on.
-    if (clock::now() > by(70)) break;
+    if (node_budget_ ? limits_.nodes() + side_nodes_ > node_budget_ * 7 / 10
+                     : clock::now() > share_until(90).until)
+      break;
   }
   return finish(moves.front(), best_score, false);
 }
@@ -313,12 +436,20 @@ SearchReport Think::run() {
 
 SearchReport Searcher::think(const Position& position, Side to_move, Budget budget, Level level,
                              std::uint64_t seed, const std::atomic<bool>* cancel) {
-  const auto start = clock::now();
-  // The answer is due at the budget; a small margin covers leaving the search.
-  const auto margin =
-      std::min<std::chrono::microseconds>(budget.time / 20, std::chrono::milliseconds(5));
-  Limits limits(start + budget.time - margin, budget.max_nodes, cancel);
-  Think think(position, to_move, table_, style_of(level), seed, limits);
+  const auto start = clock::now();  // for the report only
+  // The answer is due at the budget; a small margin covers leaving the search. A node budget
+  // replaces the deadline altogether.
+  const auto margin = std::clamp<std::chrono::microseconds>(
+      budget.time / 20, std::chrono::microseconds(0), std::chrono::milliseconds(5));
+  // A day at most: no budget may overflow the clock.
+  const auto time = std::min<std::chrono::milliseconds>(budget.time, std::chrono::hours(24));
+  const auto deadline = budget.max_nodes ? clock::time_point::max() : start + time - margin;
+  Style style = style_of(level);
+  if (budget.max_depth > 0) style.max_depth = std::min(budget.max_depth, max_ply);
+  Limits limits(deadline, budget.max_nodes, cancel);
+  table_.next_generation();
+  history_.age();
+  Think think(position, to_move, table_, history_, style, seed, limits, budget.max_nodes);
   SearchReport report = think.run();
   report.nodes = limits.nodes() + think.side_nodes();
   report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start);

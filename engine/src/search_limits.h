@@ -14,8 +14,8 @@ class Limits {
   Limits(clock::time_point deadline, std::uint64_t max_nodes, const std::atomic<bool>* cancel)
       : deadline_(deadline), max_nodes_(max_nodes), cancel_(cancel) {}
 
-  // Counts a node; true once the think must stop. The clock is read every 256 nodes, a fraction
-  // of a millisecond apart.
+  // Counts a node; true once the think must stop. The clock and the cancel flag are read every
+  // 256 nodes, a fraction of a millisecond apart.
   bool visit() {
     ++nodes_;
     if (stopped_) return true;
@@ -29,9 +29,11 @@ class Limits {
   Limits share(clock::time_point until, std::uint64_t max_nodes = 0) const {
     return Limits(std::min(until, deadline_), max_nodes, cancel_);
   }
+  // A think without a deadline (a node budget) never reads the clock.
   void check() {
-    stopped_ = stopped_ || clock::now() >= deadline_ || (max_nodes_ && nodes_ >= max_nodes_) ||
-               (cancel_ && cancel_->load(std::memory_order_relaxed));
+    stopped_ = stopped_ || (max_nodes_ && nodes_ >= max_nodes_) ||
+               (cancel_ && cancel_->load(std::memory_order_relaxed)) ||
+               (deadline_ != clock::time_point::max() && clock::now() >= deadline_);
   }
 
  private:

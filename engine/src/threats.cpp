@@ -64,12 +64,16 @@ bool ThreatSearch::attack(int depth, bool fours_only) {
 
   const auto& rival_fives = board_.threats(d).five;
   if (!rival_fives.empty()) {
-    // The rival threatens five: block it, and only a block that threatens in turn keeps the
-    // initiative.
+    // The rival threatens five: block it. The attack goes on if the block threatens in turn, or
+    // (wins by threes) if an open three of the attacker's still stands: the rival's four only
+    // delayed the answer to it.
     if (rival_fives.many()) return false;
     const int block = rival_fives.first();
     const auto& mine = board_.threats(a);
-    if (!mine.four.contains(block) && (fours_only || !mine.three.contains(block))) return false;
+    const bool keeps_initiative =
+        mine.four.contains(block) ||
+        (!fours_only && (mine.three.contains(block) || !mine.win_next.empty()));
+    if (!keeps_initiative) return false;
     return try_move(block);
   }
   if (known_failure(depth, fours_only)) return false;

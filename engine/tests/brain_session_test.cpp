@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"TurnOnATakenPoint",
                  {"START 15", "BEGIN", "TURN 7,7"},
                  {"OK", "7,7", "ERROR not an empty point: 7,7"}},
-        Exchange{
-            "TurnOffTheBoard", {"START 15", "TURN 15,3"}, {"OK", "ERROR not an empty point: 15,3"}},
+        Exchange{"TurnOffTheBoard",
+                 {"START 15", "TURN 15,3"},
+                 {"OK", "ERROR TURN takes a point of the board, x,y from 0 to 14"}},
         Exchange{"TakebackThenTheSamePointAgain",
                  {"START 15", "BEGIN", "TAKEBACK 7,7", "BEGIN"},
                  {"OK", "7,7", "OK", "7,7"}},
@@ -69,6 +70,55 @@ INSTANTIATE_TEST_SUITE_P(
                  {"INFO timeout_turn 500", "INFO max_memory 83886080", "INFO rule 1"},
                  {}},
         Exchange{"MoveBeforeStart", {"BEGIN"}, {"ERROR no START yet"}},
+        // Numbers are checked before they are narrowed: 2^32 + 7 is no 7.
+        Exchange{"TurnBeyondAnInt",
+                 {"START 15", "TURN 4294967303,7"},
+                 {"OK", "ERROR TURN takes a point of the board, x,y from 0 to 14"}},
+        Exchange{"TurnBeyondALong",
+                 {"START 15", "TURN 99999999999999999999,7"},
+                 {"OK", "ERROR TURN takes a point of the board, x,y from 0 to 14"}},
+        Exchange{"TurnWithThreeNumbers",
+                 {"START 15", "TURN 1,2,3"},
+                 {"OK", "ERROR TURN takes a point of the board, x,y from 0 to 14"}},
+        Exchange{"TurnWithATrailingComma",
+                 {"START 15", "TURN 1,2,"},
+                 {"OK", "ERROR TURN takes a point of the board, x,y from 0 to 14"}},
+        Exchange{"TakebackOffTheBoard",
+                 {"START 15", "BEGIN", "TAKEBACK 4294967303,7"},
+                 {"OK", "7,7", "ERROR no stone there"}},
+        Exchange{"StartBeyondAnInt", {"START 4294967311"}, {"ERROR board sizes from 5 to 22 only"}},
+        // A bad board line is named at once, and the board is refused at DONE.
+        Exchange{"BoardWithTwoStonesOnAPoint",
+                 {"START 15", "BOARD", "7,7,2", "7,7,1", "8,8,2", "DONE"},
+                 {"OK", "ERROR two stones on 7,7",
+                  "ERROR board not taken (two stones on 7,7); send BOARD again"}},
+        Exchange{"BoardWithColourZero",
+                 {"START 15", "BOARD", "7,7,0", "DONE"},
+                 {"OK", "ERROR colour 0 is not 1, 2 or 3",
+                  "ERROR board not taken (colour 0 is not 1, 2 or 3); send BOARD again"}},
+        Exchange{"BoardWithColourNine",
+                 {"START 15", "BOARD", "7,7,9", "DONE"},
+                 {"OK", "ERROR colour 9 is not 1, 2 or 3",
+                  "ERROR board not taken (colour 9 is not 1, 2 or 3); send BOARD again"}},
+        Exchange{"BoardWithAWrappingPoint",
+                 {"START 15", "BOARD", "4294967303,7,1", "DONE"},
+                 {"OK", "ERROR not x,y,colour on the board: 4294967303,7,1",
+                  "ERROR board not taken (not x,y,colour on the board: 4294967303,7,1); send "
+                  "BOARD again"}},
+        // The manager's four on row 5 is blocked once the board comes again, whole.
+        Exchange{"BoardAfterARefusedOneIsTaken",
+                 {"START 15", "BOARD", "7,7,9", "DONE", "BOARD", "1,5,2", "2,5,2", "3,5,2", "4,5,2",
+                  "0,5,1", "DONE"},
+                 {"OK", "ERROR colour 9 is not 1, 2 or 3",
+                  "ERROR board not taken (colour 9 is not 1, 2 or 3); send BOARD again", "5,5"}},
+        Exchange{
+            "InfoWithNoNumber",
+            {"INFO timeout_turn 1e3", "INFO max_memory", "INFO time_left 99999999999999999999"},
+            {"ERROR INFO timeout_turn takes one whole number",
+             "ERROR INFO max_memory takes one whole number",
+             "ERROR INFO time_left takes one whole number"}},
+        Exchange{"InfoOfNoUseIsLetBe", {"INFO folder /tmp/x", "INFO evaluate 3,4"}, {}},
+        Exchange{"StopWithNoThinkIsSilent", {"START 15", "YXSTOP", "STOP"}, {"OK"}},
         Exchange{"UnknownCommand", {"START 15", "SWAP2BOARD"}, {"OK", "UNKNOWN SWAP2BOARD"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -129,6 +179,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Half of the memory allowance for the table, less a reserve for the rest.
         Allowance{{"INFO max_memory 83886080"}, 4940, 34 * mib},
         Allowance{{"INFO max_memory 4000000000"}, 4940, 256 * mib},
-        Allowance{{"INFO max_memory 8000000"}, 4940, 64 * 1024}));
+        Allowance{{"INFO max_memory 8000000"}, 4940, 64 * 1024},
+        // No value overflows or hangs: a turn is an hour at most, a match clock ten days.
+        Allowance{{"INFO timeout_turn 10000000000000000"}, 3600000 - 60, 64 * mib},
+        Allowance{{"INFO timeout_turn 9223372036854775807",
+                   "INFO timeout_match 9223372036854775807", "INFO time_left 1200"},
+                  100,
+                  64 * mib},
+        Allowance{{"INFO timeout_turn -5"}, 20, 64 * mib},
+        Allowance{{"INFO timeout_turn 5000", "INFO timeout_match 60000", "INFO time_left -1"},
+                  5,
+                  64 * mib},
+        Allowance{{"INFO max_memory 1000000000000"}, 4940, 256 * mib},
+        Allowance{{"INFO max_memory -1"}, 4940, 64 * mib}));
+
+TEST(Table, IsMadeAtStartAndAtMaxMemoryNotAtTheMove) {
+  BrainSession session;
+  EXPECT_EQ(session.allocated_table_bytes(), 0u);
+  session.handle("START 15");
+  EXPECT_EQ(session.allocated_table_bytes(), 64 * mib);
+  session.handle("INFO max_memory 83886080");
+  EXPECT_EQ(session.allocated_table_bytes(), 34 * mib);
+}
 
 }  // namespace

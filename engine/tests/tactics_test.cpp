@@ -103,15 +103,39 @@ TEST(ForcedWin, ProvenByFoursOnlyWhereFoursSuffice) {
   EXPECT_TRUE(engine::find_forced_win(by_threes, Side::white, 7, false, 1'000'000).valid());
 }
 
-TEST(Think, SameSeedAndNodeBudgetGiveTheSameMove) {
-  const Position pos = board_of(wins[1].rows);
-  for (Level level : {Level::easy, Level::medium, Level::hard}) {
-    engine::Engine a, b;
-    // Time to spare even under the sanitizers: the node budget is what ends these thinks.
-    const Move first = a.think(pos, Side::black, {60s, 20000}, level, 42);
-    const Move second = b.think(pos, Side::black, {60s, 20000}, level, 42);
-    EXPECT_EQ(first, second) << int(level);
-  }
+TEST(Think, ANodeBudgetRepeatsNodeForNodeWhateverTheClockSays) {
+  const Position quiet = board_of({"", "", "", "", "", "", ".......B", "......WW.", "......B"});
+  for (const Position& pos : {board_of(wins[1].rows), quiet})
+    for (Level level : {Level::easy, Level::medium, Level::hard}) {
+      engine::Engine a, b;
+      // One millisecond would end a timed think at once; with a node budget the clock is not read,
+      // so a slow machine or a sanitizer cannot change what is searched.
+      a.think(pos, Side::black, {1ms, 20000}, level, 42);
+      b.think(pos, Side::black, {60s, 20000}, level, 42);
+      const auto &first = a.last_report(), &second = b.last_report();
+      EXPECT_EQ(first.move, second.move) << int(level);
+      EXPECT_EQ(first.nodes, second.nodes) << int(level);
+      EXPECT_EQ(first.depth, second.depth) << int(level);
+      EXPECT_EQ(first.score, second.score) << int(level);
+      EXPECT_GT(first.nodes, 100u) << int(level);  // more than 1 ms allows here
+    }
+}
+
+TEST(Think, ANewGameForgetsWhatEarlierGamesTaught) {
+  const Position quiet = board_of({"", "", "", "", "", "", ".......B", "......WW.", "......B"});
+  const Position other = board_of({"", "", "", "", ".....W", "......B", ".......W", "......B"});
+  const engine::Budget budget{1ms, 10000000, 5};  // a fixed depth: the nodes tell what was known
+  engine::Engine fresh, used;
+  fresh.think(quiet, Side::black, budget, Level::hard, 7);
+  used.think(other, Side::white, budget, Level::hard, 7);
+  used.think(quiet, Side::black, budget, Level::hard, 7);
+  // The table and the move history of the earlier thinks change what is searched...
+  EXPECT_NE(used.last_report().nodes, fresh.last_report().nodes);
+  used.new_game();
+  used.think(quiet, Side::black, budget, Level::hard, 7);
+  // ...and a new game starts as a fresh engine does.
+  EXPECT_EQ(used.last_report().nodes, fresh.last_report().nodes);
+  EXPECT_EQ(used.last_report().move, fresh.last_report().move);
 }
 
 TEST(Think, AnswersWithinItsBudgetAndWhenCancelled) {

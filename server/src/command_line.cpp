@@ -67,6 +67,18 @@ Option ipv4(const char* name, const char* value_name, const char* help,
           }};
 }
 
+// Where the Redis of the queue shared with other servers is.
+Option redis(const char* name, const char* value_name, const char* help,
+             std::optional<RedisAddress> ServerOptions::*field) {
+  return {{QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value_name)},
+          [=](const QString& value, ServerOptions& options) {
+            options.*field = parse_redis_address(value.toStdString());
+            if (!(options.*field))
+              return QStringLiteral("'%1' is not of the form redis://HOST:PORT").arg(value);
+            return QString();
+          }};
+}
+
 // Every option, once: adding one is a field in ServerOptions and a line here.
 std::vector<Option> options() {
   return {
@@ -81,6 +93,10 @@ std::vector<Option> options() {
              "Ends the connection of a player who has the move and makes none for SECONDS, so "
              "its rival is told it left (default 300, 0 for no limit).",
              0, 24 * 3600, &ServerOptions::move_limit_seconds),
+      redis("redis", "redis://HOST:PORT",
+            "Shares one waiting queue, and the games between their players, with the other "
+            "servers that name the same Redis (default: pairs alone).",
+            &ServerOptions::redis),
   };
 }
 

@@ -101,6 +101,17 @@ void ConnectionTable::set_rival(int row, int rival_row) {
   set_cell(row, Column::rival_ip, cell(rival_row, Column::client_ip));
 }
 
+void ConnectionTable::set_remote_rival(int row, ConnectionNumber rival,
+                                       std::string_view rival_client_id) {
+  if (!has_row(row)) return;
+  Row& paired = row_at(row);
+  forget_pairing(paired.connection, paired.rival);
+  paired.rival = rival;
+  paired.rival_row = nullptr;
+  paired_with_[rival].push_back(paired.connection);
+  set_cell(row, Column::rival_ip, rival_client_id);
+}
+
 // Rows keep connection order and numbers only grow, so the rows are sorted by number.
 int ConnectionTable::find_connection(ConnectionNumber connection) const {
   const auto found = std::lower_bound(numbers_.begin(), numbers_.end(), connection);

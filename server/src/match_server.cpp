@@ -32,6 +32,14 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
     logic_.games().expire();
     keep_time();
   });
+  if (options.redis) {
+    shared_queue_ =
+        std::make_unique<SharedQueue>(logic_, log != nullptr ? *log : *own_log_, *options.redis);
+    shared_queue_->start();
+  }
+  // A server bound to loopback is for this machine alone.
+  announced_ = (options.listen_address >> 24) != 127;
+  announce();
 }
 
 void MatchServer::keep_time() {
@@ -41,6 +49,11 @@ void MatchServer::keep_time() {
   } else {
     extension_clock_.start();
   }
+}
+
+void MatchServer::announce() {
+  announcer_.announce(
+      announced_ && tcp_server_->is_listening() ? static_cast<quint16>(port() & 0xFFFF) : 0);
 }
 
 MatchServer::~MatchServer() = default;
@@ -70,7 +83,10 @@ void MatchServer::send(Link to, std::string_view text) {
   tcp_server_->send(static_cast<protocol::TcpServer::Peer*>(to), text);
 }
 
-void MatchServer::set_port(std::int32_t port) { tcp_server_->set_port(port); }
+void MatchServer::set_port(std::int32_t port) {
+  tcp_server_->set_port(port);
+  announce();
+}
 
 // The timer runs while somebody has a move with a deadline, so an idle server never wakes.
 void MatchServer::watch_the_move_clock() {

@@ -73,8 +73,9 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   table_.set_cell(row, Column::nickname, fields[1]);
   if (fields[2] != protocol::ready_mark) return;
   games_.ready(row, fields);
-  waiting_players_.emplace_back(client_id);
   transport_.mark_player(table_.link(row));
+  if (shared_ && shared_->take_ready(table_.connection(row), client_id)) return;
+  waiting_players_.emplace_back(client_id);
   if (waiting_players_.size() >= 2) pair(row);
 }
 
@@ -131,7 +132,13 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   const std::optional<protocol::Dialect> relay =
       games_.any_seated() ? games_.move(table_.find_row(client_id), fields[1], fields[2])
                           : protocol::Dialect::design;
-  if (relay) transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2], *relay));
+  if (relay == protocol::Dialect::design && *rival == nullptr && shared_) {
+    // Nobody here: the rival may play on another server, whose clock gives it the move.
+    const ConnectionNumber remote = table_.rival_connection(table_.find_row(client_id));
+    if (remote >= first_remote_number) shared_->relay_move(remote, fields[1], fields[2]);
+  } else if (relay) {
+    transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2], *relay));
+  }
   if (relay == protocol::Dialect::design) move_relayed(client_id);
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
@@ -153,6 +160,10 @@ void ServerLogic::game_over_said(std::string_view client_id) {
   const ConnectionTable::Pairing pairing = table_.pairing(client_id);
   if (pairing.self == no_connection || move_clock_.has_move(pairing.self)) return;
   if (pairing.rival != no_connection) move_clock_.take_move(pairing.rival);
+  if (pairing.rival == no_connection && shared_) {  // the rival may play on another server
+    const ConnectionNumber remote = table_.rival_connection(table_.find_row(client_id));
+    if (remote >= first_remote_number) shared_->game_over(remote);
+  }
 }
 
 void ServerLogic::end_overdue_moves() {
@@ -208,6 +219,7 @@ void ServerLogic::client_left(std::string_view client_id) {
   log_.log(client_id, number_of(LogCategory::connection_out));
   log_.log(count, number_of(LogCategory::other));
   std::erase(waiting_players_, client_id);
+  if (shared_ && leaver != no_connection) shared_->player_left(leaver);
 }
 
 void ServerLogic::change_port(std::string_view port_text) {

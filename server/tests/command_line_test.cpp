@@ -19,8 +19,17 @@ TEST(CommandLine, WithoutOptionsTheServerRunsAsItAlwaysHas) {
   ASSERT_TRUE(line.options.has_value());
   EXPECT_EQ(line.options->port, 19730);
   EXPECT_EQ(line.options->listen_address, 0u);
+  EXPECT_FALSE(line.options->redis.has_value()) << "pairs alone";
   EXPECT_EQ(line.options->per_address, 256);
   EXPECT_EQ(line.options->move_limit_seconds, 300);
+}
+
+TEST(CommandLine, RedisNamesTheSharedQueue) {
+  const server::CommandLine line = read({"--redis", "redis://192.0.2.20:6380"});
+  ASSERT_TRUE(line.options.has_value()) << line.output;
+  ASSERT_TRUE(line.options->redis.has_value());
+  EXPECT_EQ(line.options->redis->host, "192.0.2.20");
+  EXPECT_EQ(line.options->redis->port, 6380);
 }
 
 TEST(CommandLine, LimitsAreReadAndZeroMeansNone) {
@@ -66,7 +75,7 @@ TEST(CommandLine, HelpAndVersionEndAtOnceWithStatusZero) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.output.rfind("Usage: match_server [options]\n", 0), 0u) << help.output;
   for (const char* option : {"--port <N>", "--listen <ADDRESS>", "--per-address <N>",
-                             "--move-limit <SECONDS>", "--version"})
+                             "--move-limit <SECONDS>", "--redis <redis://HOST:PORT>", "--version"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
   for (const QString& spelling : {QStringLiteral("--version"), QStringLiteral("-v")}) {
@@ -93,6 +102,8 @@ TEST(CommandLine, MistakesAreNamedWithStatusTwo) {
       {{"8000"}, "unexpected argument '8000'"},
       {{"--per-address", "-1"}, "--per-address: '-1' is not a number from 0"},
       {{"--move-limit", "86401"}, "--move-limit: '86401' is not a number from 0 to 86400"},
+      {{"--redis", "192.0.2.20:6379"},
+       "--redis: '192.0.2.20:6379' is not of the form redis://HOST:PORT"},
   };
   for (const auto& c : cases) {
     const server::CommandLine line = read(c.arguments);

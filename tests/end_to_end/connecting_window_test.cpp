@@ -65,13 +65,13 @@ TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswerUnt
   EXPECT_EQ(point_on_board(player, 50, 750), Point::empty);
   EXPECT_FALSE(x_->has_window(player.process->pid(), "^提示$")) << "the attempt is still waiting";
 
-  // The attempt is given up in time, with the box of a refused connection.
+  // The attempt is given up in time, with the box of a failed connection.
   auto box = x_->find_window(player.process->pid(), "^提示$", 20s);
   ASSERT_TRUE(box) << "no message that the connection failed";
   EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   x_->focus(box->id);
   x_->key("Return");
-  EXPECT_EQ(player.process->wait_for_exit(10s), 0);
+  EXPECT_FALSE(player.process->wait_for_exit(1s)) << "the window must stay";
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(ExtensionGames, AnAcceptedDrawOfferEndsTheGameAsADrawForBoth) {
 // who stops moving loses on time; the connections stay.
 TEST_F(ExtensionGames, APlayerWhoStopsMovingLosesOnTimeWithinTheLimitAndTwoSeconds) {
   constexpr auto limit = std::chrono::seconds{6};
-  ASSERT_NO_FATAL_FAILURE(start_server({"--move-limit", std::to_string(limit.count())}));
+  ASSERT_NO_FATAL_FAILURE(start_server(false, {"--move-limit", std::to_string(limit.count())}));
   Player& alice = start_player();
   Player& bob = start_player();
   ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));

@@ -63,6 +63,8 @@ void GameWorld::SetUp() {
   // Games the clients keep go here, not into the home of whoever runs the tests.
   data_home_ = root_ + "/data";
   setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+  // And the servers they reached are remembered here.
+  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
 }
 
 void GameWorld::use_screen(int width, int height, bool window_manager) {
@@ -146,6 +148,7 @@ void GameWorld::TearDown() {
   x_.reset();
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 std::string GameWorld::fresh_screenshot_path() {
@@ -157,7 +160,7 @@ bool GameWorld::wait_until(const std::function<bool()>& condition,
   return test_support::wait_for(condition, timeout, 100ms);  // a screenshot or a search per try
 }
 
-void GameWorld::start_server(const std::vector<std::string>& options) {
+void GameWorld::start_server(bool same_port, const std::vector<std::string>& options) {
   std::vector<std::string> command{server_dir_ + "/match_server"};
   command.insert(command.end(), options.begin(), options.end());
   server_ = std::make_unique<ChildProcess>(command, root_, root_ + "/server.out");
@@ -166,7 +169,8 @@ void GameWorld::start_server(const std::vector<std::string>& options) {
   server_window_ = *window;
 
   // A port of our own, so that the test never meets another server on the default one.
-  port_ = test_support::free_port();
+  if (!same_port || port_ == 0) port_ = test_support::free_port();
+  const int changes = log_count("改变端口：" + std::to_string(port_));
   x_->focus(server_window_.id);
   const auto [port_x, port_y] = on_screen(server_window_, port_box_x, port_box_y);
   x_->click(port_x, port_y);
@@ -174,7 +178,7 @@ void GameWorld::start_server(const std::vector<std::string>& options) {
   x_->type(std::to_string(port_));
   const auto [change_x, change_y] = on_screen(server_window_, change_button_x, change_button_y);
   x_->click(change_x, change_y);
-  ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_)))
+  ASSERT_TRUE(wait_for_log("改变端口：" + std::to_string(port_), changes + 1))
       << "the server did not log the port change";
   write_file(fs::path(client_dir_) / "SConfig.ini",
              "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(port_) + "\r\n");
@@ -192,11 +196,10 @@ Player& GameWorld::start_player() {
   return *players_.back();
 }
 
-std::unique_ptr<ChildProcess> GameWorld::start_client_without_server() {
+Player& GameWorld::start_player_without_server() {
   write_file(fs::path(client_dir_) / "SConfig.ini",
              "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(test_support::free_port()) + "\r\n");
-  return std::make_unique<ChildProcess>(std::vector<std::string>{client_dir_ + "/board_client"},
-                                        root_, root_ + "/lonely-client.out");
+  return start_player();
 }
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {

@@ -34,12 +34,12 @@ class GameWorld : public testing::Test {
   void use_scale_factor(double factor);
 
   // Starts match_server (with `options` on its command line) and moves it to a free port
-  // through its window.
-  void start_server(const std::vector<std::string>& options = {});
+  // through its window, or to the port of the server before when `same_port`.
+  void start_server(bool same_port = false, const std::vector<std::string>& options = {});
   // Starts a client whose SConfig.ini points at the server; waits for its window.
   Player& start_player();
-  // Starts a client against a port nothing listens on.
-  std::unique_ptr<ChildProcess> start_client_without_server();
+  // Starts a client against a port nothing listens on; waits for its window.
+  Player& start_player_without_server();
 
   void get_ready(Player& player, const std::string& nickname);
   // Readies `white`, waits until the server has its nickname, then readies `black` and waits

@@ -117,7 +117,7 @@ TEST_F(WholeGames, ARivalWhoLeavesIsAnnouncedAndANewRivalCanBeFound) {
   EXPECT_TRUE(wait_for_point(newcomer, 450, 450, Point::white));
 }
 
-TEST_F(WholeGames, ClosingTheServerEndsEveryClient) {
+TEST_F(WholeGames, ClosingTheServerLeavesEveryClientWindowOpen) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& first = start_player();
   Player& second = start_player();
@@ -127,17 +127,8 @@ TEST_F(WholeGames, ClosingTheServerEndsEveryClient) {
   ASSERT_EQ(server_->wait_for_exit(10s), 0);
   for (Player* player : {&first, &second}) {
     ASSERT_NO_FATAL_FAILURE(answer_box(*player, "连接已断开"));
-    EXPECT_EQ(player->process->wait_for_exit(10s), 0);
+    EXPECT_FALSE(player->process->wait_for_exit(1s)) << "the window must stay";
   }
-}
-
-TEST_F(WholeGames, AClientWithoutAServerSaysSoAndEnds) {
-  auto client = start_client_without_server();
-  auto box = x_->find_window(client->pid(), "^提示$");
-  ASSERT_TRUE(box) << "no message that the connection failed";
-  x_->focus(box->id);
-  x_->key("Return");
-  EXPECT_EQ(client->wait_for_exit(10s), 0);
 }
 
 TEST_F(WholeGames, RefusedClicksShowTheirBoxAndSendNothing) {

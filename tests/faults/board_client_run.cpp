@@ -36,8 +36,9 @@ void BoardClientRun::write_config(std::uint16_t port, std::string_view host) con
 }
 
 void BoardClientRun::start() {
-  // Games the client keeps stay in the run's own directory.
+  // Games and settings the client keeps stay in the run's own directory.
   setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
   process_ = std::make_unique<end_to_end::ChildProcess>(
       std::vector<std::string>{(directory_ / "board_client").string()}, root_.string(),
       (root_ / "client.out").string());

@@ -1,7 +1,7 @@
 // The built board_client against a hostile server and hostile files, in windows on a private X
 // server. Every scenario holds the client to a memory bound and lets nothing hang or crash it,
-// then ends it as a player would: the box that reports the broken (or failed) connection is
-// answered, and the program must end with status 0.
+// then answers the box that reports the broken (or failed) connection as a player would: the
+// window must stay.
 #include <protocol/messages.h>
 #include <test_support/raw_socket.h>
 
@@ -71,10 +71,11 @@ class ClientFaults : public testing::Test {
     if (HasFailure()) std::cout << "board_client said:\n" << run_.output() << "\n";
   }
 
-  // Answers the box and expects the program to end with status 0 soon after.
-  void end_through_box(const std::string& title, std::chrono::milliseconds timeout = 10s) {
+  // Answers the box and expects the window to stay: the player can practise or connect again.
+  void close_box_and_stay(const std::string& title, std::chrono::milliseconds timeout = 10s) {
     ASSERT_TRUE(faults::answer_box(*x_, run_.pid(), title, timeout)) << "no box titled " << title;
-    EXPECT_EQ(run_.wait_for_exit(10s), std::optional<int>(0)) << "after the box " << title;
+    EXPECT_FALSE(run_.wait_for_exit(1s)) << "the program ended after the box " << title;
+    EXPECT_TRUE(x_->has_window(run_.pid(), client_window_title)) << "after the box " << title;
   }
 
   RawListener listener_;
@@ -170,7 +171,7 @@ FloodFigures flood(RawSocket& peer, const HostileServer& server) {
 
 class HostileServerTest : public ClientFaults, public testing::WithParamInterface<HostileServer> {};
 
-TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCloses) {
+TEST_P(HostileServerTest, ClientStaysBoundedAndItsWindowStaysWhenTheServerCloses) {
   const HostileServer& server = GetParam();
   run_.start();
   RawSocket peer = listener_.accept(10s);
@@ -199,7 +200,7 @@ TEST_P(HostileServerTest, ClientStaysBoundedAndEndsWithStatusZeroWhenTheServerCl
   if (!server.box_left_open.empty()) {
     EXPECT_EQ(std::ranges::count(titles, server.box_left_open), 1) << server.box_left_open;
   }
-  end_through_box(connection_broken_box);
+  close_box_and_stay(connection_broken_box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, HostileServerTest, testing::ValuesIn(hostile_servers),
@@ -338,9 +339,9 @@ TEST_P(HostileFileTest, ClientStartsBoundedAndReadsTheFileAsAbsent) {
 
   if (file.background) {
     peer.close();
-    end_through_box(connection_broken_box);
+    close_box_and_stay(connection_broken_box);
   } else {
-    end_through_box(connect_failed_box);
+    close_box_and_stay(connect_failed_box);
   }
 }
 
@@ -358,6 +359,29 @@ TEST_F(ClientFaults, MissingBackgroundIsWrittenFromTheBuiltInPictureAndShown) {
   EXPECT_EQ(wait_for_ground(*x_, *window, run_.scratch_file("screen.png"), Ground::wood),
             Ground::wood);
   EXPECT_EQ(read_whole(run_.background_path()), read_whole(DEFAULT_BACKGROUND));
+  peer.close();
+  close_box_and_stay(connection_broken_box);
+}
+
+// A game whose record cannot be kept says so in the status line: here the records' folder cannot
+// be made, as a file holds the name of the data folder above it. The player plays on.
+TEST_F(ClientFaults, ARecordThatCannotBeKeptIsSaidInTheStatusLine) {
+  std::ofstream(run_.scratch_file("data")) << "a file where the data folder goes";
+  run_.start();
+  RawSocket peer = listener_.accept(10s);
+  ASSERT_TRUE(peer.is_open()) << "the client did not connect";
+  ASSERT_TRUE(x_->find_window(run_.pid(), client_window_title)) << "the window did not appear";
+  ASSERT_TRUE(peer.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(peer.send_all("DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA"));  // DSLK:对手已离开
+  ASSERT_TRUE(faults::answer_box(*x_, run_.pid(), "对手逃跑")) << "the rival's flight was not told";
+  std::this_thread::sleep_for(500ms);
+  fs::create_directories(FAULT_PICTURES);
+  const std::string picture = std::string(FAULT_PICTURES) + "/record-lost.png";
+  x_->screenshot(picture);
+  std::cout << "the window: " << picture << "\n";
+  EXPECT_TRUE(run_.running()) << "the player plays on";
+  EXPECT_TRUE(fs::is_regular_file(run_.scratch_file("data"))) << "nothing was put in its place";
   peer.close();
   end_through_box(connection_broken_box);
 }

@@ -293,6 +293,39 @@ TEST_F(ServerFaults, ChurnEndsWithAnEmptyTable) {
   EXPECT_TRUE(serve_fresh_pair());
 }
 
+// A nickname that carries line ends, an escape sequence and other control bytes cannot forge an
+// entry: every entry stays one line of its own, the bytes written out as \r, \n, \x1b...
+TEST_F(ServerFaults, ANicknameWithLineEndsAndControlBytesLeavesOneLinePerEntry) {
+  start();
+  if (IsSkipped()) return;
+  RawSocket player;
+  ASSERT_TRUE(player.connect(server_port));
+  const std::string forged =
+      "2026\xC4\xEA"
+      "1\xD4\xC2"
+      "1\xC8\xD5    ConIn    10.0.0.9:1";  // 年月日
+  ASSERT_TRUE(player.send_all("NC:x\r\n\r\n" + forged + "\r\n\x1b[2J\x07\x7f\x01:OK"));
+  player.close();
+  const std::string gone = online_count + "0 \xC8\xCB";  // 0 人
+  ASSERT_TRUE(wait_for(
+      [&] { return faults::read_file(server().log_path()).find(gone) != std::string::npos; }, 10s));
+  const std::string log = faults::read_file(server().log_path());
+  std::size_t entries = 0;
+  EXPECT_TRUE(only_whole_entries(log, &entries));
+  EXPECT_EQ(entries, 4u) << "the count on entering, the received text, the leaving and its count";
+  std::size_t from = 0;
+  for (std::size_t end; (end = log.find("\r\n\r\n", from)) != std::string::npos; from = end + 4) {
+    const std::string entry = log.substr(from, end - from);
+    for (const char c : entry) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "a control byte in the entry " << entry;
+    }
+  }
+  EXPECT_NE(log.find("NC:x\\r\\n\\r\\n" + forged + "\\r\\n\\x1b[2J\\x07\\x7f\\x01:OK"),
+            std::string::npos)
+      << "the received text, written out";
+}
+
 // Log.txt is a FIFO nobody reads: the server does not wait on it and keeps serving.
 TEST_F(ServerFaults, LogAsAFIFOLeavesTheServerServing) {
   ServerOptions options;

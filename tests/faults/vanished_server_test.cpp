@@ -1,6 +1,6 @@
 // The built board_client on a real network path, with its built-in liveness values: when the
 // server's host vanishes (its link is cut, no FIN or reset), the window shows its broken-connection
-// box in time, as when the server closes, and the program ends when the box is answered.
+// box in time, as when the server closes, and the window stays when the box is answered.
 #include <test_support/files.h>
 #include <test_support/match_server_process.h>
 #include <test_support/network_path.h>
@@ -58,7 +58,7 @@ TEST(VanishedServer, TheWindowShowsItsBrokenConnectionBoxInTime) {
   std::cout << "screenshot: " << picture << "\n";
 
   ASSERT_TRUE(faults::answer_box(x, run.pid(), "连接已断开"));
-  EXPECT_EQ(run.wait_for_exit(10s), std::optional<int>(0));
+  EXPECT_FALSE(run.wait_for_exit(1s)) << "the window stays after a broken connection";
 }
 
 }  // namespace

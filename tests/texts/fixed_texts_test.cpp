@@ -2,6 +2,7 @@
 // reader of the definitions checks the bytes against this table, and the table against GBK.
 #include <chronicle/date_units.h>
 #include <client/extension/texts.h>
+#include <client/link_texts.h>
 #include <client/texts.h>
 #include <protocol/extension.h>
 #include <protocol/gbk_codec.h>
@@ -76,8 +77,11 @@ const FixedText fixed_texts[] = {
     {"client won_play_again", client::text::won_play_again, "赢了！是否重新再玩一局？"},
     {"client draw_play_again", client::text::draw_play_again, "平局是否重新再玩一局？"},
     {"client rival_fled", client::text::rival_fled, "您的对手已经逃跑，本局结束！"},
-    {"client connection_broken", client::text::connection_broken,
-     "与服务器断开连接，请检查网络配置文件信息是否正确再重启程序！"},
+    {"client connection_lost", client::text::connection_lost,
+     "与服务器断开连接，棋盘和着法已保留。按“重新连接”可再次连接。"},
+    {"client connect", client::text::connect, "连接"},
+    {"client reconnect", client::text::reconnect, "重新连接"},
+    {"client connected", client::text::connected, "已连接"},
     {"client connect_failed", client::text::connect_failed, "连接服务器失败，请重试"},
     {"client enter_nickname", client::text::enter_nickname, "请先输入昵称，好让对手知道败给了谁？"},
     {"client ok", client::text::ok, "确定"},
@@ -109,6 +113,14 @@ const FixedText fixed_texts[] = {
     {"status draw", client::status::draw, "平局"},
     {"status rival_left", client::status::rival_left, "对手已离开"},
     {"status computer_thinking", client::status::computer_thinking, "：电脑思考中……"},
+    {"status not_connected", client::status::not_connected, "未连接："},
+    {"status connection_lost", client::status::connection_lost, "与服务器的连接已断开"},
+    {"status bad_address", client::status::bad_address, "地址格式不对"},
+    {"status refused", client::status::refused, "连接被拒绝"},
+    {"status no_answer", client::status::no_answer, "服务器无应答（超时）"},
+    {"status unknown_host", client::status::unknown_host, "找不到该主机"},
+    {"status unreachable", client::status::unreachable, "网络不可达"},
+    {"status failed", client::status::failed, "连接失败"},
     {"status rival_is", client::status::rival_is, "对手："},
     {"extension resign", client::extension_text::resign, "认输"},
     {"extension offer_draw", client::extension_text::offer_draw, "求和"},
@@ -154,6 +166,8 @@ const FixedText fixed_texts[] = {
     {"name practice_button", client::name::practice_button, "按钮_人机练习"},
     {"name level_box", client::name::level_box, "组合框_难度"},
     {"name colour_box", client::name::colour_box, "组合框_执子"},
+    {"name server_box", client::name::server_box, "组合框_服务器"},
+    {"name connect_button", client::name::connect_button, "按钮_连接"},
     // The log library's.
     {"log year", chronicle::units::year, "年"},
     {"log month", chronicle::units::month, "月"},

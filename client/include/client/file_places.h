@@ -35,6 +35,13 @@ std::filesystem::path place_of(const FilePlaces& places, const std::filesystem::
 // What a missing SConfig.ini at `config` is created from: in the player's folder the first
 // regular SConfig.ini among the system's defaults, so that a packaged game finds the server
 // installed beside it; otherwise (and when there is none) the built-in default.
-std::string default_config_for(const FilePlaces& places, const std::filesystem::path& config);
+struct DefaultConfig {
+  std::string bytes;
+  // False while a system default is there but cannot be read (its rights, or not a regular
+  // file): what serves instead (a less important default, or the built-in) does so for this
+  // start only, and the player's copy is made from the system's file once it can be read.
+  bool lasting = true;
+};
+DefaultConfig default_config_for(const FilePlaces& places, const std::filesystem::path& config);
 
 }  // namespace client

@@ -15,7 +15,7 @@ bool nothing_at(const std::filesystem::path& path);
 
 // Writes `bytes` to a new file at `path` only when nothing at all (file, directory, link) is
 // there. Failures are silent; a file that could not be written completely is removed again.
-// True when the file was written.
+// True when the file was written; otherwise errno says why.
 bool create_when_missing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The first `cap` bytes of the regular file at `path` (links followed); empty for anything

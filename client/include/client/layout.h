@@ -25,18 +25,19 @@ inline constexpr int board_edge_width = 2;  // the board view's sunken edge, ins
 inline constexpr Box own_stone{860, 104, 42, 42};
 inline constexpr Box nickname_label{816, 157, 80, 40};
 inline constexpr Box nickname_box{819, 198, 133, 26};
-inline constexpr Box status_label{816, 250, 140,
-                                  120};  // between the nickname box and the ready button
+inline constexpr Box status_label{816, 250, 140, 52};  // below the nickname box
+// The server's address and the connect button, between the status line and the move list.
+inline constexpr Box connect_panel{816, 308, 140, 62};
 inline constexpr Box move_list{816, 380, 140, 216};
 inline constexpr Box ready_button{824, 616, 72, 32};
 inline constexpr Box sound_switch{816, 664, 140, 24};
 
 // Below this the side panel has no room left for a useful move list.
-inline constexpr int min_window_width = 628, min_window_height = 495;
+inline constexpr int min_window_width = 685, min_window_height = 550;
 
 struct Controls {
   Box board_view, level_box, colour_box, practice_button, own_stone, nickname_label, nickname_box,
-      status_label, move_list, ready_button, sound_switch;
+      status_label, connect_panel, move_list, ready_button, sound_switch;
 };
 
 // The controls in a client area of width × height (at least the minimum): the board is the
@@ -64,16 +65,19 @@ constexpr Controls controls_for(int width, int height) {
              panel(nickname_label),
              panel(nickname_box),
              panel(status_label),
+             panel(connect_panel),
              panel(move_list),
              lifted(ready_button),
              lifted(sound_switch)};
-  constexpr int gap = 10, min_list = 66, min_status = 48;
+  constexpr int gap = 10, min_list = 66, min_status = 34;
+  constexpr int panel_gap = connect_panel.y - status_label.bottom();
   const int list_bottom = c.ready_button.y - 20;
   if (list_bottom - c.move_list.y < min_list) {
-    int status = list_bottom - min_list - gap - c.status_label.y;
+    int status = list_bottom - min_list - gap - connect_panel.height - panel_gap - c.status_label.y;
     if (status < min_status) status = min_status;
     c.status_label.height = status;
-    c.move_list.y = c.status_label.bottom() + gap;
+    c.connect_panel.y = c.status_label.bottom() + panel_gap;
+    c.move_list.y = c.connect_panel.bottom() + gap;
   }
   c.move_list.height = list_bottom - c.move_list.y;
   return c;

@@ -35,13 +35,6 @@ class Connection {
   virtual bool send(std::string_view text) = 0;
 };
 
-class ProgramExit {
- public:
-  virtual ~ProgramExit() = default;
-  // Ends the process at once; saves nothing.
-  virtual void end(int code) = 0;
-};
-
 // The controls of the client window that the logic reads and changes.
 class Controls {
  public:

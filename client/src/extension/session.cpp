@@ -45,6 +45,7 @@ Session::Session(ClientState& state, board::StoneSet& stones, GameRecord& record
 void Session::started(const protocol::Fields& fields) {
   const std::optional<ext::Start> start = ext::start_of(fields);
   rival_away_until_.reset();
+  seat_held_ = false;
   state_.rival_name.clear();  // told again by "DSNC" in a game of the extension
   if (!start) {
     game_.reset();
@@ -195,11 +196,13 @@ void Session::finish(const ext::Result& result) {
 
 void Session::resumed(const protocol::Fields& fields) {
   const std::optional<ext::Resumed> seat = ext::resumed_of(fields);
+  seat_held_ = false;
   if (!seat || seat->game != game_) {
     // The seat is gone: back to the ordinary flow.
     game_.reset();
     refresh_actions();
     view_.show_clock({});
+    controls_.set_status(status::idle);
     controls_.set_ready_button(text::ready, true);
     return;
   }
@@ -220,6 +223,7 @@ void Session::resumed(const protocol::Fields& fields) {
   const bool white_to_move = seat->moves.size() % 2 == 0;
   state_.my_turn = white_to_move == (seat->colour == gbk::white) ? 1 : 0;
   state_.rival_move_pending = 0;
+  state_.rival_name = rival_name_;
   secret_ = seat->secret;
   over_ = false;
   controls_.show_own_stone(seat->colour);
@@ -231,8 +235,15 @@ void Session::resumed(const protocol::Fields& fields) {
   refresh_actions();
 }
 
+void Session::connection_broken() {
+  seat_held_ = game_ && !over_ && record_.in_progress();
+  rival_away_until_.reset();
+  view_.show_clock({});
+  view_.enable_game_actions(false, false);
+}
+
 std::optional<std::string> Session::resume_text() const {
-  if (!holds_seat()) return std::nullopt;
+  if (!seat_held_) return std::nullopt;
   return ext::make_resume(*game_, secret_);
 }
 

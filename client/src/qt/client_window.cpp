@@ -3,11 +3,13 @@
 #include <client/built_in.h>
 #include <client/layout.h>
 #include <client/qt/board_view.h>
+#include <client/qt/connect_panel.h>
 #include <client/qt/engine_worker.h>
 #include <client/qt/extension_panel.h>
 #include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
 #include <client/qt/player_call.h>
+#include <client/qt/server_browser.h>
 #include <client/startup.h>
 #include <client/texts.h>
 
@@ -107,11 +109,9 @@ void place(QWidget* widget, const layout::Box& box) {
 
 }  // namespace
 
-ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& records,
-                           QWidget* parent)
+ClientWindow::ClientWindow(Dialogs& dialogs, RecordStore& records, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
-      program_(program),
       board_view_(new BoardView(this)),
       level_box_(new QComboBox(this)),
       colour_box_(new QComboBox(this)),
@@ -124,6 +124,8 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       ready_button_(new QPushButton(this)),
       sound_switch_(new QCheckBox(this)),
       extension_panel_(new ExtensionPanel(this)),
+      connect_panel_(new ConnectPanel(this)),
+      server_browser_(new ServerBrowser(this)),
       player_call_(new PlayerCall(*this)),
       client1_(new protocol::TcpClient(this)),
       engine_worker_(new EngineWorker(this)),
@@ -131,15 +133,17 @@ ClientWindow::ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& 
       record_(records),
       move_list_model_(new MoveListModel(record_, this)),
       moves_(state_, board_view_->stones(), record_, connection_, dialogs_, *this),
-      dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this, program_),
+      dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this),
       ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
       practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
                 std::random_device{}()),
       extension_(state_, board_view_->stones(), record_, connection_, dialogs_, *this,
-                 *extension_panel_, [] {
+                 *extension_panel_,
+                 [] {
                    return std::chrono::duration_cast<extension::Milliseconds>(
                        std::chrono::steady_clock::now().time_since_epoch());
-                 }) {
+                 }),
+      link_({connection_, server_memory_, *connect_panel_, *this, dialogs_}) {
   built_in::install_stone_templates(board_view_->stones());
   for (const std::string_view colour : {protocol::gbk::white, protocol::gbk::black})
     board_view_->set_stone_look(colour, to_qimage(built_in::large_stone_picture(colour)));
@@ -196,6 +200,7 @@ void ClientWindow::place_controls() {
   place(nickname_label_, boxes.nickname_label);
   place(nickname_box_, boxes.nickname_box);
   place(status_, boxes.status_label);
+  place(connect_panel_, boxes.connect_panel);
   // The extension's controls take the foot of the move list's place.
   place(move_list_, extension::panel_boxes(boxes.move_list).move_list);
   extension_panel_->place_beside(boxes.move_list);
@@ -224,6 +229,14 @@ void ClientWindow::changeEvent(QEvent* event) {
 
 void ClientWindow::wire() {
   dispatch_.set_practice(&practice_);
+  dispatch_.set_link(&link_);
+  // Back on the server after a drop, a seat held in a game of the extension is taken back
+  // before the player is offered 准备.
+  link_.set_after_reconnect([this] {
+    const std::optional<std::string> resume = extension_.resume_text();
+    if (resume) connection_.send(*resume);
+    return resume.has_value();
+  });
   ready_flow_.set_practice(&practice_);
   dispatch_.set_extension(&extension_);
   ready_flow_.set_offers_extension(true);
@@ -256,6 +269,16 @@ void ClientWindow::wire() {
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
   connect(client1_, &protocol::TcpClient::on_connection_broken, this,
           [this] { dispatch_.on_connection_broken(); });
+  connect(connect_panel_, &ConnectPanel::connect_requested, this,
+          &ClientWindow::connect_from_panel);
+  connect(server_browser_, &ServerBrowser::found, connect_panel_, &ConnectPanel::add_found);
+  connect(server_browser_, &ServerBrowser::gone, connect_panel_, &ConnectPanel::remove_found);
+}
+
+void ClientWindow::connect_from_panel(const QString& address) {
+  // Going to another server cuts a game on this one, as a broken connection does.
+  if (link_.state() == LinkState::connected) dispatch_.cut_game();
+  link_.connect_text(to_gbk(address));
 }
 
 void ClientWindow::take_delivery() {
@@ -271,8 +294,10 @@ void ClientWindow::start_practice() {
   practice_.start(levels.at(level).second, colour_choices.at(colour).second);
 }
 
-bool ClientWindow::start(const std::filesystem::path& run_dir) {
-  return run_startup(run_dir, StartupSeams{*board_view_, *this, connection_, dialogs_, program_});
+bool ClientWindow::start(const std::filesystem::path& run_dir,
+                         const std::optional<ServerAddress>& server) {
+  const ServerAddress configured = run_startup(run_dir, StartupSeams{*board_view_, *this});
+  return link_.start(server.value_or(configured));
 }
 
 void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
@@ -280,7 +305,10 @@ void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {
   ready_button_->setEnabled(enabled);
 }
 
-bool ClientWindow::ready_button_enabled() const { return ready_button_->isEnabled(); }
+// Disabled also while offline; only "已准备" means the player waits for a rival.
+bool ClientWindow::ready_button_enabled() const {
+  return ready_button_->isEnabled() || ready_button_->text() != from_gbk(text::readied);
+}
 
 void ClientWindow::set_status(std::string_view status) { status_->setText(from_gbk(status)); }
 

@@ -35,13 +35,25 @@ bool TcpConnection::connect(std::string_view address, std::int32_t port) {
   return client_.connect(address, port);
 }
 
-bool TcpConnection::send(std::string_view text) { return client_.send(text); }
-
-void ProcessExit::end(int code) {
-  std::fflush(nullptr);
-  // Not exit(): it would run global destructors under widgets that are still alive, possibly
-  // inside a nested event loop.
-  std::_Exit(code);
+ConnectOutcome TcpConnection::connect_to(const ServerAddress& address) {
+  if (client_.connect(address.host, address.port)) return ConnectOutcome::connected;
+  switch (client_.last_failure()) {
+    case protocol::ConnectFailure::no_address:
+    case protocol::ConnectFailure::unknown_host:
+      return ConnectOutcome::unknown_host;
+    case protocol::ConnectFailure::refused:
+      return ConnectOutcome::refused;
+    case protocol::ConnectFailure::no_answer:
+      return ConnectOutcome::no_answer;
+    case protocol::ConnectFailure::unreachable:
+      return ConnectOutcome::unreachable;
+    case protocol::ConnectFailure::none:
+    case protocol::ConnectFailure::other:
+      break;
+  }
+  return ConnectOutcome::failed;
 }
+
+bool TcpConnection::send(std::string_view text) { return client_.send(text); }
 
 }  // namespace client

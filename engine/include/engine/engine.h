@@ -19,7 +19,10 @@ enum class Level : std::uint8_t {
 
 struct Budget {
   std::chrono::milliseconds time{1000};  // the move is out by then, give or take a few ms
-  std::uint64_t max_nodes = 0;  // 0: no limit; with a limit and ample time, a think repeats
+  // 0: no limit. With a limit the clock is never read (`time` is not looked at): every part of
+  // the think gets a share of the nodes instead, so the same think repeats node for node.
+  std::uint64_t max_nodes = 0;
+  int max_depth = 0;  // plies of the main search; 0: as deep as the level goes
 };
 
 // What the last think saw, for benchmarks and messages.
@@ -58,8 +61,10 @@ class Engine {
              std::uint64_t seed = 0, const std::atomic<bool>* cancel = nullptr);
 
   const SearchReport& last_report() const { return report_; }
-  // Forgets what earlier searches stored; a new game need not, but a test may want a clean start.
+  // Forgets what earlier searches stored. A new game or level should start so: a position of the
+  // last game would otherwise bring its old scores and moves along.
   void clear_table();
+  void new_game() { clear_table(); }
 
  private:
   std::unique_ptr<Searcher> searcher_;

@@ -47,7 +47,24 @@ std::optional<in_addr> resolve(const std::string& host) {
 // that handles no user input, so the window is painted and repainted while the system tries the
 // address but the player cannot act on it; without an application there is no loop and the wait
 // is a plain poll.
-bool wait_connected(int fd, std::chrono::milliseconds limit) {
+ConnectFailure failure_of(int error) {
+  switch (error) {
+    case 0:
+      return ConnectFailure::none;
+    case ECONNREFUSED:
+      return ConnectFailure::refused;
+    case ETIMEDOUT:
+      return ConnectFailure::no_answer;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+      return ConnectFailure::unreachable;
+    default:
+      return ConnectFailure::other;
+  }
+}
+
+ConnectFailure wait_connected(int fd, std::chrono::milliseconds limit) {
   int poll_timeout = static_cast<int>(limit.count());
   if (QCoreApplication::instance()) {
     QEventLoop loop;
@@ -65,16 +82,20 @@ bool wait_connected(int fd, std::chrono::milliseconds limit) {
   do {
     ready = ::poll(&watched, 1, poll_timeout);
   } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return false;  // no answer in time: given up like a refusal
+  if (ready <= 0) return ConnectFailure::no_answer;  // given up like a refusal
   int error = 0;
   socklen_t length = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return ConnectFailure::other;
+  return failure_of(error);
 }
 
-bool connect_waiting(int fd, const sockaddr_in& address, std::chrono::milliseconds limit) {
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+ConnectFailure connect_waiting(int fd, const sockaddr_in& address,
+                               std::chrono::milliseconds limit) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return ConnectFailure::none;
   // An interrupted connect goes on in the background, like one in progress.
-  return (errno == EINPROGRESS || errno == EINTR) && wait_connected(fd, limit);
+  if (errno == EINPROGRESS || errno == EINTR) return wait_connected(fd, limit);
+  return failure_of(errno);
 }
 
 }  // namespace
@@ -87,9 +108,11 @@ class TcpClient::Impl {
   Impl& operator=(const Impl&) = delete;
 
   bool connect(std::string_view address, std::int32_t port);
+  ConnectFailure try_connect(std::string_view address, std::int32_t port);
   bool send(std::string_view data);
 
   CurrentEvents current;
+  ConnectFailure last_failure = ConnectFailure::none;
 
  private:
   void close_socket();
@@ -120,19 +143,26 @@ TcpClient::Impl::~Impl() {
 }
 
 bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
+  last_failure = try_connect(address, port);
+  return last_failure == ConnectFailure::none;
+}
+
+ConnectFailure TcpClient::Impl::try_connect(std::string_view address, std::int32_t port) {
   port = std::max<std::int32_t>(port, 1);
   close_socket();
   const std::string host(address);
-  if (host.empty()) return false;
+  if (host.empty()) return ConnectFailure::no_address;
   const std::optional<in_addr> resolved = resolve(host);
-  if (!resolved) return false;
+  if (!resolved) return ConnectFailure::unknown_host;
   posix::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
+  if (!fd) return ConnectFailure::other;
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_addr = *resolved;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (!connect_waiting(fd.get(), target, liveness_.connect_within)) return false;
+  if (const ConnectFailure failure = connect_waiting(fd.get(), target, liveness_.connect_within);
+      failure != ConnectFailure::none)
+    return failure;
   report_once(set_no_delay(fd.get()));
   report_once(keep_alive(fd.get(), liveness_));
   fd_ = std::move(fd);
@@ -142,7 +172,7 @@ bool TcpClient::Impl::connect(std::string_view address, std::int32_t port) {
   QObject::connect(reader_, &QSocketNotifier::activated, owner_, [this] { on_readable(); });
   QObject::connect(writer_, &QSocketNotifier::activated, owner_, [this] { on_writable(); });
   connected_ = true;
-  return true;
+  return ConnectFailure::none;
 }
 
 void TcpClient::Impl::close_socket() {
@@ -203,6 +233,8 @@ bool TcpClient::connect(std::string_view address, std::int32_t port) {
 }
 
 bool TcpClient::send(std::string_view data) { return impl_->send(data); }
+
+ConnectFailure TcpClient::last_failure() const { return impl_->last_failure; }
 
 std::string TcpClient::received_data() const { return impl_->current.data(); }
 

@@ -161,6 +161,7 @@ TEST_F(LivenessTest, AConnectThatGetsNoAnswerFailsInTimeWhileTheThreadRunsOn) {
   const Clock::time_point start = Clock::now();
   EXPECT_FALSE(client.connect(NetworkPath::address(Host::a), path_port));
   EXPECT_LT(since(start), bound);
+  EXPECT_EQ(client.last_failure(), protocol::ConnectFailure::no_answer);
   EXPECT_GT(ticks, 0) << "the window thread's timers wait for the connect";
 }
 

@@ -69,11 +69,25 @@ TEST_F(TcpClientTest, OnlyTheLowSixteenBitsOfThePortAreUsed) {
   EXPECT_TRUE(listener.accept().is_open());
 }
 
-TEST_F(TcpClientTest, ConnectFailsWithoutAListenerOrAnAddress) {
+TEST_F(TcpClientTest, AFailedConnectSaysWhy) {
   const std::uint16_t closed = test_support::free_port();
-  EXPECT_FALSE(client.connect("127.0.0.1", closed));
-  EXPECT_FALSE(client.send("x")) << "a failed connect leaves nothing to send to";
-  EXPECT_FALSE(client.connect("", closed));
+  const struct {
+    std::string address;
+    protocol::ConnectFailure why;
+  } cases[] = {
+      {"127.0.0.1", protocol::ConnectFailure::refused},
+      {"", protocol::ConnectFailure::no_address},
+      // The reserved top-level name never resolves (RFC 6761).
+      {"no-such-host.invalid", protocol::ConnectFailure::unknown_host},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(client.connect(c.address, closed)) << c.address;
+    EXPECT_EQ(client.last_failure(), c.why) << c.address;
+    EXPECT_FALSE(client.send("x")) << "a failed connect leaves nothing to send to";
+  }
+  RawListener listener;
+  ASSERT_TRUE(client.connect("127.0.0.1", listener.port()));
+  EXPECT_EQ(client.last_failure(), protocol::ConnectFailure::none);
 }
 
 TEST_F(TcpClientTest, SendBeforeConnectFails) { EXPECT_FALSE(client.send("NC:a:OK")); }

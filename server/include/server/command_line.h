@@ -1,6 +1,7 @@
 #pragma once
 // match_server's command line: every option it takes, read in one place into ServerOptions.
 #include <server/move_clock.h>
+#include <server/shared/redis_address.h>
 
 #include <protocol/tcp_server.h>
 
@@ -17,6 +18,8 @@ namespace server {
 struct ServerOptions {
   std::int32_t port = protocol::TcpServer::default_port;
   std::uint32_t listen_address = 0;  // IPv4 in host order; 0 is every local address
+  // The Redis whose queue this server shares with others; none, and it pairs alone.
+  std::optional<RedisAddress> redis{};
   int per_address = protocol::TcpServer::default_per_address;          // connections; 0 is no limit
   std::int32_t move_limit_seconds = MoveClock::default_limit.count();  // 0 is no limit
 };

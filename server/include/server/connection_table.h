@@ -78,6 +78,8 @@ class ConnectionTable {
   ConnectionNumber rival_connection(int row) const;
   // Pairs `row` with the connection of `rival_row`: column 3 names the rival's `client_id`.
   void set_rival(int row, int rival_row);
+  // Pairs `row` with a player this table has no row for (on another server), by its number.
+  void set_remote_rival(int row, ConnectionNumber rival, std::string_view rival_client_id);
   // The row of a connection that is still open, or no_row.
   int find_connection(ConnectionNumber connection) const;
   // The connections of all rows, in row order, which is ascending.

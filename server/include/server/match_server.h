@@ -7,6 +7,8 @@
 #include <server/connection_table.h>
 #include <server/seams.h>
 #include <server/server_logic.h>
+#include <server/shared/shared_queue.h>
+#include <server/service_announcer.h>
 
 #include <protocol/tcp_server.h>
 
@@ -52,15 +54,20 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   void mark_player(Link player) override;
   void close(Link connection) override;
   void show_online_count(std::string_view text) override;
+  // Players on the local network find the server on the port it listens on now.
+  void announce();
 
   std::unique_ptr<ChronicleLog> own_log_;  // empty with a log of the caller's
   ConnectionTable table_;
   ServerLogic logic_;
   std::string online_count_;
   QTimer extension_clock_;
-  QTimer move_timer_;  // looks for overdue moves
+  std::unique_ptr<SharedQueue> shared_queue_;  // with --redis
+  QTimer move_timer_;                          // looks for overdue moves
   // Goes first, without events, so no handler runs on a table that is going.
   std::unique_ptr<protocol::TcpServer> tcp_server_;
+  bool announced_ = false;  // listening on an address other hosts can reach
+  ServiceAnnouncer announcer_;
 };
 
 }  // namespace server

@@ -7,6 +7,7 @@
 #include <server/log_text.h>
 #include <server/move_clock.h>
 #include <server/seams.h>
+#include <server/shared_pairing.h>
 
 #include <chrono>
 #include <functional>
@@ -55,6 +56,28 @@ class ServerLogic {
   // The games of players who negotiated the extension.
   extension::Games& games() { return games_; }
 
+  // The queue several servers share; without one (the default) the server pairs alone.
+  void set_shared_pairing(SharedPairing* shared) { shared_ = shared; }
+  // What the shared side asks of this server (server_logic_shared.cpp). Connections that have
+  // gone are passed over.
+  bool has_player(ConnectionNumber player) const;
+  std::string client_id_of(ConnectionNumber player) const;
+  // Two players of this server matched by the shared queue; `white` waited longer.
+  void pair_players(ConnectionNumber white, ConnectionNumber black);
+  // A player of this server matched with one on another server, known here as `rival`.
+  void pair_with_remote(ConnectionNumber player, bool white, ConnectionNumber rival,
+                        std::string_view rival_client_id);
+  // A rival's move: the player has it now.
+  void deliver_move(ConnectionNumber player, std::string_view x, std::string_view y);
+  // The rival on another server said the game is over: the player's clock stops.
+  void rival_game_over(ConnectionNumber player) { move_clock_.take_move(player); }
+  // Every player whose last rival was `rival` is told that it has gone.
+  void rival_left(ConnectionNumber rival);
+  // Queues a player among this server's own, pairing as its "NC" would have.
+  void wait_here(ConnectionNumber player);
+  // Empties this server's own queue, longest waiting first.
+  std::vector<ConnectionNumber> take_waiting_players();
+
  private:
   void handle_message(std::string_view client_id, std::string_view message);
   void handle_ready(std::string_view client_id, const std::vector<std::string>& fields);
@@ -74,6 +97,7 @@ class ServerLogic {
   CountDisplay& count_;
   std::vector<std::string> waiting_players_;
   std::mt19937 random_{pairing_seed};
+  SharedPairing* shared_ = nullptr;
   MoveClock move_clock_;
   LogAllowance log_allowance_;
   std::function<MoveClock::Clock::time_point()> now_ = &MoveClock::Clock::now;

@@ -53,10 +53,10 @@ class Session {
   void offer_draw();
   void offer_rematch();
 
-  // The text that takes the seat back on a new connection, while a game is on.
+  // The connection broke: a game on is held for the player a while, and its secret with it.
+  void connection_broken();
+  // The text that takes the seat back on a new connection, after a break in a game on.
   std::optional<std::string> resume_text() const;
-  // The connection broke: the seat is the player's for a while, and its secret with it.
-  bool holds_seat() const { return game_ && !over_ && record_.in_progress(); }
 
   // Called a few times a second: the clock of the player to move, restarted by every stone.
   void tick();
@@ -88,6 +88,7 @@ class Session {
   std::string rival_name_;
   std::int32_t move_seconds_ = 0;
   bool over_ = false;
+  bool seat_held_ = false;  // the connection broke during the game
   bool rematch_sent_ = false;
   std::optional<std::size_t> last_draw_offer_;  // stones on the board when the player offered
   // The clock: when the stone count last changed, and the count then.

@@ -9,13 +9,16 @@
 #include <client/moves.h>
 #include <client/practice.h>
 #include <client/qt/qt_seams.h>
+#include <client/qt/settings_server_memory.h>
 #include <client/ready_flow.h>
 #include <client/seams.h>
+#include <client/server_link.h>
 #include <client/single_boxes.h>
 
 #include <QWidget>
 
 #include <filesystem>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -31,26 +34,30 @@ class TcpClient;
 namespace client {
 
 class BoardView;
+class ConnectPanel;
 class EngineWorker;
 class ExtensionPanel;
 class MoveListModel;
 class PlayerCall;
+class ServerBrowser;
 
 class ClientWindow : public QWidget, public Controls {
   Q_OBJECT
 
  public:
   // Finished games go to `records`.
-  ClientWindow(Dialogs& dialogs, ProgramExit& program, RecordStore& records,
-               QWidget* parent = nullptr);
+  ClientWindow(Dialogs& dialogs, RecordStore& records, QWidget* parent = nullptr);
   ~ClientWindow() override;
 
   // Today's size and place where the screen's free area has room for them, otherwise smaller
   // and in sight; `decoration` is what the window manager's frame is expected to take.
   void fit_into(const QRect& available, const QSize& decoration);
 
-  // The start-up sequence with the files in `run_dir`; true when connected.
-  bool start(const std::filesystem::path& run_dir);
+  // The start-up sequence with the files in `run_dir`, then the first connect: to `server` when
+  // given, otherwise to the configured one. True when connected; the window stays either way.
+  bool start(const std::filesystem::path& run_dir,
+             const std::optional<ServerAddress>& server = std::nullopt);
+  ServerLink& link() { return link_; }
 
   BoardView& board_view() { return *board_view_; }
   const ClientState& state() const { return state_; }
@@ -79,9 +86,9 @@ class ClientWindow : public QWidget, public Controls {
   void wire();
   void take_delivery();
   void start_practice();
+  void connect_from_panel(const QString& address);
 
   SingleBoxes dialogs_;
-  ProgramExit& program_;
   BoardView* board_view_;
   QComboBox* level_box_;
   QComboBox* colour_box_;
@@ -94,6 +101,8 @@ class ClientWindow : public QWidget, public Controls {
   QPushButton* ready_button_;
   QCheckBox* sound_switch_;
   ExtensionPanel* extension_panel_;
+  ConnectPanel* connect_panel_;
+  ServerBrowser* server_browser_;
   PlayerCall* player_call_;
   protocol::TcpClient* client1_;
   EngineWorker* engine_worker_;
@@ -106,6 +115,8 @@ class ClientWindow : public QWidget, public Controls {
   ReadyFlow ready_flow_;
   Practice practice_;
   extension::Session extension_;
+  SettingsServerMemory server_memory_;
+  ServerLink link_;
 };
 
 }  // namespace client

@@ -1,6 +1,7 @@
 #pragma once
 // The seams of the game logic realised with Qt message boxes, the TcpClient and the process.
 #include <client/seams.h>
+#include <client/server_link.h>
 
 class QWidget;
 
@@ -22,20 +23,15 @@ class QtDialogs : public Dialogs {
   QWidget* owner_ = nullptr;
 };
 
-class TcpConnection : public Connection {
+class TcpConnection : public Connection, public Connector {
  public:
   explicit TcpConnection(protocol::TcpClient& client) : client_(client) {}
   bool connect(std::string_view address, std::int32_t port) override;
   bool send(std::string_view text) override;
+  ConnectOutcome connect_to(const ServerAddress& address) override;
 
  private:
   protocol::TcpClient& client_;
-};
-
-// Ends the process on the spot: nothing is saved, and no handler runs after the box.
-class ProcessExit : public ProgramExit {
- public:
-  void end(int code) override;
 };
 
 }  // namespace client

@@ -11,6 +11,17 @@
 
 namespace protocol {
 
+// Why the last connect failed, for a player who wants to know what to change.
+enum class ConnectFailure {
+  none,          // the last connect succeeded, or none has been made
+  no_address,    // the address was empty
+  unknown_host,  // the name resolves to no IPv4 address
+  refused,       // the host answered that nothing listens on the port
+  no_answer,     // nothing answered within Liveness::connect_within
+  unreachable,   // the system knows no way to the host
+  other,
+};
+
 class TcpClient : public QObject {
   Q_OBJECT
 
@@ -24,6 +35,7 @@ class TcpClient : public QObject {
   // Liveness::connect_within. `address` is a dotted IPv4 address or a host name;
   // a port below 1 is taken as 1 and only its low 16 bits are used.
   bool connect(std::string_view address, std::int32_t port);
+  ConnectFailure last_failure() const;
 
   // The whole text or nothing, as for TcpServer::send.
   bool send(std::string_view data);

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the client's seams: boxes answered by the test, a connection that records what
-// is sent, controls without widgets, an exit that only notes its code, a store that keeps the
+// is sent, controls without widgets, a store that keeps the
 // finished games' texts, a computer that the test answers for, and a layer that records every
 // drawing call.
 #include <client/board_layer.h>
@@ -8,6 +8,7 @@
 #include <client/game_record.h>
 #include <client/practice.h>
 #include <client/seams.h>
+#include <client/server_link.h>
 
 #include <cstdint>
 #include <deque>
@@ -44,12 +45,6 @@ class FakeConnection : public client::Connection {
   bool accept_connect = true;
   std::vector<std::pair<std::string, std::int32_t>> connects;
   std::vector<std::string> sent;
-};
-
-class FakeExit : public client::ProgramExit {
- public:
-  void end(int code) override { codes.push_back(code); }
-  std::vector<int> codes;
 };
 
 class FakeControls : public client::Controls {
@@ -126,6 +121,42 @@ class RecordingLayer : public client::BoardLayer {
 
   std::vector<std::string> calls;
   std::string picture;
+};
+
+// Answers connect attempts with the outcomes the test queues (connected once they run out),
+// noting what the status line said while each was made.
+class FakeConnector : public client::Connector {
+ public:
+  explicit FakeConnector(const FakeControls& controls) : controls_(controls) {}
+  client::ConnectOutcome connect_to(const client::ServerAddress& address) override;
+
+  std::deque<client::ConnectOutcome> outcomes;
+  std::vector<client::ServerAddress> attempts;
+  std::vector<std::string> status_during;
+
+ private:
+  const FakeControls& controls_;
+};
+
+class FakeServerMemory : public client::ServerMemory {
+ public:
+  std::vector<std::string> recent() const override { return servers; }
+  void set_recent(const std::vector<std::string>& addresses) override { servers = addresses; }
+  std::vector<std::string> servers;
+};
+
+class FakeLinkPanel : public client::LinkPanel {
+ public:
+  void show_address(std::string_view text) override { address = text; }
+  void show_recent(const std::vector<std::string>& addresses) override { recent = addresses; }
+  void set_connect_button(std::string_view text, bool enabled) override {
+    button_caption = text;
+    button_enabled = enabled;
+  }
+  std::string address;
+  std::vector<std::string> recent;
+  std::string button_caption;
+  bool button_enabled = true;
 };
 
 }  // namespace test_support

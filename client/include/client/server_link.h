@@ -1,0 +1,92 @@
+#pragma once
+// The window's tie to a match server: the first attempt at start, attempts from the connect
+// panel, the broken connection and the way back. A failed or broken connection never ends the
+// program: the window goes on offline (practice works) and says why in its status line.
+#include <client/seams.h>
+#include <client/server_address.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace client {
+
+// How one connect attempt ended.
+enum class ConnectOutcome { connected, unknown_host, refused, no_answer, unreachable, failed };
+
+// 客户1, as the panel connects it.
+class Connector {
+ public:
+  virtual ~Connector() = default;
+  virtual ConnectOutcome connect_to(const ServerAddress& address) = 0;
+};
+
+// The servers this player has reached, newest first, as address texts; kept between runs.
+class ServerMemory {
+ public:
+  virtual ~ServerMemory() = default;
+  virtual std::vector<std::string> recent() const = 0;
+  virtual void set_recent(const std::vector<std::string>& addresses) = 0;
+};
+
+// At most this many servers are remembered.
+inline constexpr std::size_t remembered_servers = 5;
+
+// `reached` first, then the others in their order, without a repeat, at most remembered_servers.
+std::vector<std::string> with_reached(std::vector<std::string> recent, const std::string& reached);
+
+// The connect panel: the address field and the connect button.
+class LinkPanel {
+ public:
+  virtual ~LinkPanel() = default;
+  virtual void show_address(std::string_view address) = 0;
+  virtual void show_recent(const std::vector<std::string>& addresses) = 0;
+  virtual void set_connect_button(std::string_view caption, bool enabled) = 0;
+};
+
+enum class LinkState { offline, connected, lost };
+
+// The status line's reason for an outcome, after "未连接：".
+std::string_view outcome_reason(ConnectOutcome outcome);
+
+class ServerLink {
+ public:
+  struct Seams {
+    Connector& connector;
+    ServerMemory& memory;
+    LinkPanel& panel;
+    Controls& controls;
+    Dialogs& dialogs;
+  };
+  explicit ServerLink(const Seams& seams);
+
+  // The attempt at start, to the configured server: a failure shows the box
+  // "连接服务器失败，请重试" and leaves the window offline.
+  bool start(const ServerAddress& configured);
+  // An attempt from the panel, with the field's text.
+  bool connect_text(std::string_view text);
+  // An attempt to the server of the last attempt, after a loss.
+  bool reconnect();
+  // The connection broke.
+  void lost();
+
+  LinkState state() const { return state_; }
+  const ServerAddress& server() const { return server_; }
+
+  // Runs when the server is reached again after a loss, before the player is offered 准备; true
+  // when it took the game over (the ready button is then left to it).
+  using AfterReconnect = std::function<bool()>;
+  void set_after_reconnect(AfterReconnect step) { after_reconnect_ = std::move(step); }
+
+ private:
+  bool attempt(const ServerAddress& address);
+  void show_offline(std::string_view reason);
+
+  Seams seams_;
+  LinkState state_ = LinkState::offline;
+  ServerAddress server_;
+  AfterReconnect after_reconnect_;
+};
+
+}  // namespace client
