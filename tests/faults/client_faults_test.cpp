@@ -383,7 +383,7 @@ TEST_F(ClientFaults, ARecordThatCannotBeKeptIsSaidInTheStatusLine) {
   EXPECT_TRUE(run_.running()) << "the player plays on";
   EXPECT_TRUE(fs::is_regular_file(run_.scratch_file("data"))) << "nothing was put in its place";
   peer.close();
-  end_through_box(connection_broken_box);
+  close_box_and_stay(connection_broken_box);
 }
 
 }  // namespace
