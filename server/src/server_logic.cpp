@@ -36,6 +36,7 @@ void ServerLogic::client_entered(std::string_view client_id, Link link) {
 }
 
 void ServerLogic::data_arrived(std::string_view client_id, std::string_view delivery) {
+  delivered_at_ = now_();
   const protocol::Dialect dialect = games_.dialect_of(client_id);
   for (const std::string& message :
        protocol::cut_delivery(delivery, protocol::Receiver::server, dialect)) {
@@ -113,7 +114,7 @@ void ServerLogic::pair(int sender_row) {
   // its own clock, which ends the game on time instead of the connection.
   move_clock_.take_move(table_.connection(table_.find_row(black)));
   if (!starts)
-    move_clock_.give_move(table_.connection(table_.find_row(white)), now_());
+    move_clock_.give_move(table_.connection(table_.find_row(white)), delivered_at_);
   else
     move_clock_.take_move(table_.connection(table_.find_row(white)));
 
@@ -151,7 +152,7 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
 void ServerLogic::move_relayed(std::string_view client_id) {
   const ConnectionTable::Pairing pairing = table_.pairing(client_id);
   move_clock_.take_move(pairing.self);
-  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, delivered_at_);
 }
 
 // "JS" comes from the client that made the last move, so its rival's clock stops. From the
@@ -179,7 +180,7 @@ void ServerLogic::end_overdue_moves() {
 
 void ServerLogic::log_received(std::string_view client_id, std::string text, int category) {
   std::string written = bounded_log_text(text);
-  if (!log_allowance_.admit(client_id, written.size(), now_())) return;
+  if (!log_allowance_.admit(client_id, written.size(), delivered_at_)) return;
   note_left_out(client_id);
   log_.log(written, category);
 }

@@ -7,8 +7,8 @@
 #include <server/connection_table.h>
 #include <server/seams.h>
 #include <server/server_logic.h>
-#include <server/shared/shared_queue.h>
 #include <server/service_announcer.h>
+#include <server/shared/shared_queue.h>
 
 #include <protocol/tcp_server.h>
 

@@ -102,6 +102,8 @@ class ServerLogic {
   LogAllowance log_allowance_;
   std::function<MoveClock::Clock::time_point()> now_ = &MoveClock::Clock::now;
   extension::Games games_{table_, transport_, log_, MoveClock::default_limit};
+  // When the delivery being handled arrived: asked once for all its messages.
+  MoveClock::Clock::time_point delivered_at_{};
 };
 
 }  // namespace server
