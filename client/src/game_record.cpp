@@ -33,6 +33,10 @@ std::string sgf_result(const GameEnd& end) {
       return "0";
     case GameEnd::Kind::rival_left:
       return std::string(1, sgf_colour(end.winner)) + "+F";  // won by forfeit
+    case GameEnd::Kind::resigned:
+      return std::string(1, sgf_colour(end.winner)) + "+R";
+    case GameEnd::Kind::time_out:
+      return std::string(1, sgf_colour(end.winner)) + "+T";
     case GameEnd::Kind::unknown:
       break;
   }

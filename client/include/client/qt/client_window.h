@@ -4,6 +4,7 @@
 // the game logic, to the engine and to 客户1.
 #include <client/client_state.h>
 #include <client/dispatch.h>
+#include <client/extension/session.h>
 #include <client/game_record.h>
 #include <client/moves.h>
 #include <client/practice.h>
@@ -35,6 +36,7 @@ namespace client {
 class BoardView;
 class ConnectPanel;
 class EngineWorker;
+class ExtensionPanel;
 class MoveListModel;
 class PlayerCall;
 class ServerBrowser;
@@ -59,6 +61,7 @@ class ClientWindow : public QWidget, public Controls {
 
   BoardView& board_view() { return *board_view_; }
   const ClientState& state() const { return state_; }
+  extension::Session& extension_session() { return extension_; }
   GameRecord& record() { return record_; }
 
   void set_ready_button(std::string_view caption, bool enabled) override;
@@ -97,6 +100,7 @@ class ClientWindow : public QWidget, public Controls {
   QListView* move_list_;
   QPushButton* ready_button_;
   QCheckBox* sound_switch_;
+  ExtensionPanel* extension_panel_;
   ConnectPanel* connect_panel_;
   ServerBrowser* server_browser_;
   PlayerCall* player_call_;
@@ -110,6 +114,7 @@ class ClientWindow : public QWidget, public Controls {
   Dispatch dispatch_;
   ReadyFlow ready_flow_;
   Practice practice_;
+  extension::Session extension_;
   SettingsServerMemory server_memory_;
   ServerLink link_;
 };
