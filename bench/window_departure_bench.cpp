@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
 
   FrameWatch app(argc, argv);
   NoLog log;
-  server::MatchServer server({.port = static_cast<std::int32_t>(port)}, log);
+  // Every player comes from 127.0.0.1: no limit per address.
+  server::MatchServer server({.port = static_cast<std::int32_t>(port), .per_address = 0}, log);
   for (int i = 0; i < 6000 && server.table().row_count() < players; ++i) run_for(10);
   if (server.table().row_count() != players) {
     std::fprintf(stderr, "%d of %d players connected\n", server.table().row_count(), players);

@@ -1,4 +1,5 @@
 #include <client/dispatch.h>
+#include <client/extension/session.h>
 #include <client/link_texts.h>
 #include <client/moves.h>
 #include <client/practice.h>
@@ -7,6 +8,7 @@
 #include <client/texts.h>
 
 #include <board/stone_set.h>
+#include <protocol/extension.h>
 #include <protocol/gbk_literals.h>
 #include <protocol/messages.h>
 #include <protocol/text.h>
@@ -30,7 +32,8 @@ Dispatch::Dispatch(ClientState& state, Moves& moves, board::StoneSet& stones, Ga
 void Dispatch::on_data_arrived(std::string_view delivery) {
   // Messages sent back to back may share a delivery; each is handled as if it had come alone.
   const std::vector<std::string> messages =
-      protocol::cut_delivery(delivery, protocol::Receiver::client);
+      protocol::cut_delivery(delivery, protocol::Receiver::client,
+                             extension_ ? protocol::Dialect::extended : protocol::Dialect::design);
   for (const std::string& message : messages) handle_message(message);
 }
 
@@ -54,6 +57,7 @@ void Dispatch::handle_message(std::string_view message) {
     }
     state_.rival_move_pending = 0;
     moves_.show_turn();
+    if (extension_) extension_->started(fields);
   } else if (verb == protocol::verb::rival_move) {
     // While a practice game holds the board no game on the server is in progress: a move
     // relayed now belongs to one that has ended.
@@ -64,7 +68,11 @@ void Dispatch::handle_message(std::string_view message) {
     state_.rival_move_pending = 0;
   } else if (verb == protocol::verb::rival_left) {
     if (practising()) return;  // the rival of a game that has ended
+    if (extension_) extension_->rival_left();
     rival_left();
+  } else if (extension_) {
+    extension_->handle(fields);
+    if (verb == protocol::extension::verb::rival_name) moves_.show_turn();  // with the name
   }
 }
 
@@ -107,6 +115,7 @@ void Dispatch::cut_game() {
 }
 
 void Dispatch::on_connection_broken() {
+  if (extension_) extension_->connection_broken();  // before the game is cut: its seat is held
   cut_game();
   if (link_) link_->lost();
   controls_.call_player();

@@ -35,6 +35,10 @@ std::string sgf_result(const GameEnd& end) {
     case GameEnd::Kind::rival_left:
     case GameEnd::Kind::forfeit:
       return std::string(1, sgf_colour(end.winner)) + "+F";  // won by forfeit
+    case GameEnd::Kind::resigned:
+      return std::string(1, sgf_colour(end.winner)) + "+R";
+    case GameEnd::Kind::time_out:
+      return std::string(1, sgf_colour(end.winner)) + "+T";
     case GameEnd::Kind::unknown:
       break;
   }

@@ -158,8 +158,13 @@ bool Moves::end_of_game(std::string_view question, std::string_view caption, boo
 
 void Moves::show_turn() {
   if (!is_colour(state_.my_colour)) return;
-  controls_.set_status(std::string(status::you_play) + state_.my_colour +
-                       std::string(state_.my_turn == 1 ? status::your_move : status::rival_move));
+  std::string text = std::string(status::you_play) + state_.my_colour +
+                     std::string(state_.my_turn == 1 ? status::your_move : status::rival_move);
+  if (!state_.rival_name.empty()) {
+    text += std::string(text::open_bracket) + std::string(status::rival_is) + state_.rival_name +
+            std::string(text::close_bracket);
+  }
+  controls_.set_status(text);
 }
 
 void Moves::rival_move(std::int32_t ix, std::int32_t iy) {

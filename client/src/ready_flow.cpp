@@ -3,6 +3,7 @@
 #include <client/texts.h>
 
 #include <board/stone_set.h>
+#include <protocol/extension.h>
 #include <protocol/messages.h>
 #include <protocol/text.h>
 
@@ -65,7 +66,8 @@ void ReadyFlow::press() {
     dialogs_.inform(text::enter_nickname, text::hint, BoxIcon::none);
     return;
   }
-  connection_.send(protocol::make_ready(nickname));
+  connection_.send(offers_extension_ ? protocol::extension::make_ready(nickname)
+                                     : protocol::make_ready(nickname));
   controls_.set_ready_button(text::readied, false);
   controls_.set_status(status::waiting);
   controls_.set_nickname_enabled(false);

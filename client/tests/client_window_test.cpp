@@ -1,3 +1,4 @@
+#include <client/extension/texts.h>
 #include <client/game_record.h>
 #include <client/layout.h>
 #include <client/link_texts.h>
@@ -111,12 +112,35 @@ TEST_F(ClientWindowTest, ReadySendsTheTrimmedNicknameOnlyWhenThereIsOne) {
   nickname->setText(typed);
   QTest::mouseClick(button, Qt::LeftButton);
 
-  // Exactly these bytes: the refused press sent nothing.
-  EXPECT_EQ(server.read_exactly(10, 2s), "NC:Tom:OK");
+  // Exactly these bytes, the extension's mark after the ready mark: the refused press sent
+  // nothing.
+  EXPECT_EQ(server.read_exactly(14, 2s), "NC:Tom:OK:KZ1");
   EXPECT_EQ(button->text(), ui(text::readied));
   EXPECT_FALSE(button->isEnabled());
   EXPECT_FALSE(nickname->isEnabled());
   EXPECT_EQ(window->windowTitle(), title + ui(text::nickname_suffix) + typed);
+}
+
+// A server of the six messages never marks its "ST": the window plays the six messages' game,
+// its extension buttons stay off and nothing but the move goes out.
+TEST_F(ClientWindowTest, AgainstAServerOfTheSixMessagesOnlyTheSixGoOut) {
+  control<QLineEdit>(name::nickname_box)->setText("Tom");
+  QTest::mouseClick(control<QPushButton>(name::ready_button), Qt::LeftButton);
+  ASSERT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
+  auto* own_stone = control<QLabel>(name::own_stone);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !own_stone->pixmap().isNull(); }, 5000));
+  for (const std::string_view button : {extension_text::resign_button, extension_text::draw_button,
+                                        extension_text::rematch_button}) {
+    auto* pressed = control<QPushButton>(button);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_FALSE(pressed->isEnabled());
+    QTest::mouseClick(pressed, Qt::LeftButton);
+  }
+  BoardView* board = control<BoardView>(name::board_view);
+  QTest::mouseClick(board, Qt::LeftButton, {}, board->contentsRect().topLeft() + QPoint(163, 241));
+  EXPECT_EQ(server.read_some(1s), "XQ:163:241");
+  EXPECT_EQ(control<QLabel>(extension_text::rival_label)->text(), "");
 }
 
 TEST_F(ClientWindowTest, AStartFromTheServerShowsTheOwnStoneAndABoardClickGoesOut) {
@@ -138,7 +162,7 @@ TEST_F(ClientWindowTest, TheNicknameBoxHasTheFocusAndEnterPressesReady) {
   EXPECT_EQ(window->focusWidget(), nickname);
   nickname->setText("Tom");
   QTest::keyClick(nickname, Qt::Key_Return);
-  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
   EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled());
 }
 

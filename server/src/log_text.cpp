@@ -33,9 +33,18 @@ std::string_view escape_of(unsigned char byte, char (&buffer)[4]) {
   return {buffer, 4};
 }
 
+bool needs_no_change(std::string_view text) {
+  return text.size() <= log_text_limit && std::none_of(text.begin(), text.end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte < 0x20 || byte == 0x7F || byte == '\\';
+         });
+}
+
 }  // namespace
 
+// Every honest message takes the first way: nothing to write out, nothing to cut.
 std::string bounded_log_text(std::string_view text) {
+  if (needs_no_change(text)) return std::string(text);
   std::string written;
   written.reserve(std::min(text.size(), log_text_limit));
   std::size_t at = 0;

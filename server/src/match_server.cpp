@@ -26,6 +26,12 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
   // A move is overdue at most this long before its player's connection is ended.
   move_timer_.setInterval(std::chrono::milliseconds(250));
   connect_events();
+  // A quarter of a second is well inside the slack a player allows a clock.
+  extension_clock_.setInterval(250);
+  connect(&extension_clock_, &QTimer::timeout, this, [this] {
+    logic_.games().expire();
+    keep_time();
+  });
   if (options.redis) {
     shared_queue_ =
         std::make_unique<SharedQueue>(logic_, log != nullptr ? *log : *own_log_, *options.redis);
@@ -34,6 +40,15 @@ MatchServer::MatchServer(const ServerOptions& options, std::unique_ptr<Chronicle
   // A server bound to loopback is for this machine alone.
   announced_ = (options.listen_address >> 24) != 127;
   announce();
+}
+
+void MatchServer::keep_time() {
+  if (logic_.games().any_seated() == extension_clock_.isActive()) return;
+  if (extension_clock_.isActive()) {
+    extension_clock_.stop();
+  } else {
+    extension_clock_.start();
+  }
 }
 
 void MatchServer::announce() {
@@ -51,10 +66,13 @@ void MatchServer::connect_events() {
   });
   connect(events, &protocol::TcpServer::on_data_arrived, this, [this, events] {
     logic_.data_arrived(events->current_client(), events->received_data());
+    keep_time();
     watch_the_move_clock();
   });
-  connect(events, &protocol::TcpServer::on_client_left, this,
-          [this, events] { logic_.client_left(events->current_client()); });
+  connect(events, &protocol::TcpServer::on_client_left, this, [this, events] {
+    logic_.client_left(events->current_client());
+    keep_time();
+  });
   connect(&move_timer_, &QTimer::timeout, this, [this] {
     logic_.end_overdue_moves();
     watch_the_move_clock();

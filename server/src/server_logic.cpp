@@ -36,7 +36,10 @@ void ServerLogic::client_entered(std::string_view client_id, Link link) {
 }
 
 void ServerLogic::data_arrived(std::string_view client_id, std::string_view delivery) {
-  for (const std::string& message : protocol::cut_delivery(delivery, protocol::Receiver::server)) {
+  delivered_at_ = now_();
+  const protocol::Dialect dialect = games_.dialect_of(client_id);
+  for (const std::string& message :
+       protocol::cut_delivery(delivery, protocol::Receiver::server, dialect)) {
     handle_message(client_id, message);
   }
 }
@@ -54,8 +57,12 @@ void ServerLogic::handle_message(std::string_view client_id, std::string_view me
     handle_move(client_id, fields);
   } else if (fields[0] == protocol::verb::game_over) {
     game_over_said(client_id);
+    // "JS" also ends a game of the extension; only the extension's verbs go further.
+    if (const int row = table_.find_row(client_id); row != ConnectionTable::no_row)
+      games_.game_over(row);
+  } else if (const int row = table_.find_row(client_id); row != ConnectionTable::no_row) {
+    games_.handle(row, fields);
   }
-  // Any other verb ("JS" among them) ends with the receive entry.
 }
 
 // "NC:" nickname ":" status. Too few fields change nothing: there is no status to record.
@@ -66,6 +73,7 @@ void ServerLogic::handle_ready(std::string_view client_id, const std::vector<std
   table_.set_cell(row, Column::status, fields[2]);
   table_.set_cell(row, Column::nickname, fields[1]);
   if (fields[2] != protocol::ready_mark) return;
+  games_.ready(row, fields);
   transport_.mark_player(table_.link(row));
   if (shared_ && shared_->take_ready(table_.connection(row), client_id)) return;
   waiting_players_.emplace_back(client_id);
@@ -81,16 +89,34 @@ void ServerLogic::pair(int sender_row) {
   const std::string black = waiting_players_[static_cast<std::size_t>(r - 1)];
 
   const int white_row = table_.find_row(white);
-  table_.set_rival(white_row, table_.find_row(black));
+  const int black_row = table_.find_row(black);
+  table_.set_rival(white_row, black_row);
   table_.set_rival(sender_row, white_row);
-  transport_.send(table_.link(white_row), protocol::make_start(true));
+  // Two players of the extension get its start and each other's names instead.
+  const std::optional<extension::Games::Starts> starts = games_.begin(white_row, black_row);
+  const auto send_all = [this](Link to, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) transport_.send(to, text);
+  };
+  if (starts) {
+    send_all(table_.link(white_row), starts->white);
+  } else {
+    transport_.send(table_.link(white_row), protocol::make_start(true));
+  }
   log_.log(white + std::string(texts::versus) + black, number_of(LogCategory::opponents));
   // Found again: a log call may run the event loop (the missing library's box), and black may
   // have left meanwhile.
-  transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
-  // A new game: white has the move, whatever either held before.
+  if (starts) {
+    send_all(table_.link(table_.find_row(black)), starts->black);
+  } else {
+    transport_.send(table_.link(table_.find_row(black)), protocol::make_start(false));
+  }
+  // A new game: white has the move, whatever either held before. A game of the extension runs
+  // its own clock, which ends the game on time instead of the connection.
   move_clock_.take_move(table_.connection(table_.find_row(black)));
-  move_clock_.give_move(table_.connection(table_.find_row(white)), now_());
+  if (!starts)
+    move_clock_.give_move(table_.connection(table_.find_row(white)), delivered_at_);
+  else
+    move_clock_.take_move(table_.connection(table_.find_row(white)));
 
   waiting_players_.erase(waiting_players_.begin() + (r - 1));
   waiting_players_.erase(waiting_players_.begin());
@@ -103,14 +129,18 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
   if (fields.size() < 3) return;
   const std::optional<Link> rival = table_.rival_link(client_id);
   if (!rival) return;
-  if (*rival == nullptr && shared_) {
+  // An extension game relays only the moves of the player to move, while it is on.
+  const std::optional<protocol::Dialect> relay =
+      games_.any_seated() ? games_.move(table_.find_row(client_id), fields[1], fields[2])
+                          : protocol::Dialect::design;
+  if (relay == protocol::Dialect::design && *rival == nullptr && shared_) {
     // Nobody here: the rival may play on another server, whose clock gives it the move.
     const ConnectionNumber remote = table_.rival_connection(table_.find_row(client_id));
     if (remote >= first_remote_number) shared_->relay_move(remote, fields[1], fields[2]);
-  } else {
-    transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2]));
+  } else if (relay) {
+    transport_.send(*rival, protocol::make_relayed_move(fields[1], fields[2], *relay));
   }
-  move_relayed(client_id);
+  if (relay == protocol::Dialect::design) move_relayed(client_id);
   std::string entry;
   entry.reserve(client_id.size() + texts::position.size() + fields[1].size() + 1 +
                 fields[2].size());
@@ -122,7 +152,7 @@ void ServerLogic::handle_move(std::string_view client_id, const std::vector<std:
 void ServerLogic::move_relayed(std::string_view client_id) {
   const ConnectionTable::Pairing pairing = table_.pairing(client_id);
   move_clock_.take_move(pairing.self);
-  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, now_());
+  if (pairing.rival != no_connection) move_clock_.give_move(pairing.rival, delivered_at_);
 }
 
 // "JS" comes from the client that made the last move, so its rival's clock stops. From the
@@ -150,7 +180,7 @@ void ServerLogic::end_overdue_moves() {
 
 void ServerLogic::log_received(std::string_view client_id, std::string text, int category) {
   std::string written = bounded_log_text(text);
-  if (!log_allowance_.admit(client_id, written.size(), now_())) return;
+  if (!log_allowance_.admit(client_id, written.size(), delivered_at_)) return;
   note_left_out(client_id);
   log_.log(written, category);
 }
@@ -174,8 +204,11 @@ void ServerLogic::client_left(std::string_view client_id) {
       leaver == no_connection ? std::vector<ConnectionNumber>() : table_.paired_with(leaver);
   move_clock_.take_move(leaver);
   for (const ConnectionNumber rival : rivals) move_clock_.take_move(rival);  // their game is over
+  // The rival of an extension game that holds the leaver's seat is told that instead.
+  const ConnectionNumber holding = leaver == no_connection ? no_connection : games_.left(leaver);
   table_.remove_row(leaver_row);
   for (const ConnectionNumber rival : rivals) {
+    if (rival == holding) continue;
     const int row = table_.find_connection(rival);
     if (row != ConnectionTable::no_row)
       transport_.send(table_.link(row), protocol::make_rival_left());

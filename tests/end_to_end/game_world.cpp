@@ -161,9 +161,10 @@ bool GameWorld::wait_until(const std::function<bool()>& condition,
   return test_support::wait_for(condition, timeout, 100ms);  // a screenshot or a search per try
 }
 
-void GameWorld::start_server(bool same_port) {
-  server_ = std::make_unique<ChildProcess>(std::vector<std::string>{server_dir_ + "/match_server"},
-                                           root_, root_ + "/server.out");
+void GameWorld::start_server(bool same_port, const std::vector<std::string>& options) {
+  std::vector<std::string> command{server_dir_ + "/match_server"};
+  command.insert(command.end(), options.begin(), options.end());
+  server_ = std::make_unique<ChildProcess>(command, root_, root_ + "/server.out");
   auto window = x_->find_window(server_->pid(), "^五子棋 服务器$");
   ASSERT_TRUE(window) << "the server window did not appear";
   server_window_ = *window;

@@ -33,9 +33,9 @@ class GameWorld : public testing::Test {
   void use_screen(int width, int height, bool window_manager);
   void use_scale_factor(double factor);
 
-  // Starts match_server and moves it to a free port through its window, or to the port of the
-  // server before when `same_port`.
-  void start_server(bool same_port = false);
+  // Starts match_server (with `options` on its command line) and moves it to a free port
+  // through its window, or to the port of the server before when `same_port`.
+  void start_server(bool same_port = false, const std::vector<std::string>& options = {});
   // Starts a client whose SConfig.ini points at the server; waits for its window.
   Player& start_player();
   // Starts a client against a port nothing listens on; waits for its window.

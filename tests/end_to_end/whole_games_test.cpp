@@ -89,6 +89,8 @@ TEST_F(WholeGames, TheLoserIsToldAndBothPlayAgainAfterYes) {
       << "the second game's first move did not arrive";
 }
 
+// Both windows speak the protocol extension, so the leaver's seat is held for a minute before
+// the stayer wins by forfeit.
 TEST_F(WholeGames, ARivalWhoLeavesIsAnnouncedAndANewRivalCanBeFound) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& stayer = start_player();
@@ -98,15 +100,21 @@ TEST_F(WholeGames, ARivalWhoLeavesIsAnnouncedAndANewRivalCanBeFound) {
   ASSERT_TRUE(wait_for_point(leaver, 400, 400, Point::white));
 
   leaver.process->kill_now();
-  ASSERT_NO_FATAL_FAILURE(answer_box(stayer, "对手逃跑"));
-  EXPECT_EQ(point_on_board(stayer, 400, 400), Point::white) << "the position was not kept";
   EXPECT_TRUE(wait_for_log("当前在线人数：1 人"));
+  keep_picture(stayer, "rival-away.png");
+  ASSERT_TRUE(x_->find_window(stayer.process->pid(), "^本局结束$", 75s))
+      << "no forfeit after the seat was held";
+  ASSERT_NO_FATAL_FAILURE(answer_box(stayer, "本局结束"));
+  ASSERT_TRUE(wait_until([&] { return !records().empty(); }));
+  EXPECT_NE(records().back().find("RE[W+F]"), std::string::npos) << records().back();
 
   Player& newcomer = start_player();
   press_ready(stayer);  // the nickname box stays locked with the same name
   ASSERT_TRUE(wait_for_log("NC:Stay:OK", 2)) << "the ready button was not enabled again";
+  EXPECT_EQ(point_on_board(stayer, 400, 400), Point::white) << "the position was not kept";
   get_ready(newcomer, "Next");
   ASSERT_TRUE(wait_for_log("   VS   ", 2)) << "the stayer was not paired again";
+  EXPECT_TRUE(wait_for_point(stayer, 400, 400, Point::empty)) << "the next game kept the board";
   EXPECT_TRUE(stone_in_picture_box(newcomer, Point::black));
   click_board(stayer, 450, 450);
   EXPECT_TRUE(wait_for_point(newcomer, 450, 450, Point::white));

@@ -97,6 +97,23 @@ TEST_F(ServerSiege, SilentCrowdOnA256DescriptorServerLeavesRoomForAPairFromItsOw
   EXPECT_LT(*paired, 1s);
 }
 
+// A player who connected before a crowd from one address came, and is still choosing a
+// nickname, keeps its place on a server short of descriptors: the crowd makes room from itself.
+TEST_F(ServerSiege, APlayerStillChoosingANicknameKeepsItsPlaceWhileACrowdTakesTheDescriptors) {
+  test_support::ServerOptions settings = options();
+  settings.open_files = rlimit{256, 256};
+  MatchServerProcess server(settings);
+  ASSERT_TRUE(server.listening()) << server.output();
+  RawSocket white = connect_from(path, Host::a);
+  std::this_thread::sleep_for(200ms);
+  std::vector<RawSocket> crowd = silent_crowd(path, 500);
+  RawSocket black = connect_from(path, Host::a);
+  const std::optional<std::chrono::milliseconds> paired = time_to_pair(white, black);
+  ASSERT_TRUE(paired) << "the player who came first was let go for the crowd";
+  std::cout << "paired " << paired->count() << " ms after the second was ready\n";
+  EXPECT_LT(*paired, 1s);
+}
+
 // How many of the crowd the server still holds: the rest it has closed.
 int still_held(std::vector<RawSocket>& crowd) {
   int held = 0;

@@ -1,8 +1,10 @@
 // Every fixed Chinese text of the programs beside its GBK bytes, written here as it reads: a
 // reader of the definitions checks the bytes against this table, and the table against GBK.
 #include <chronicle/date_units.h>
+#include <client/extension/texts.h>
 #include <client/link_texts.h>
 #include <client/texts.h>
+#include <protocol/extension.h>
 #include <protocol/gbk_codec.h>
 #include <protocol/gbk_literals.h>
 #include <server/server_texts.h>
@@ -27,6 +29,10 @@ const FixedText fixed_texts[] = {
     {"protocol no", protocol::gbk::no, "假"},
     {"protocol draw", protocol::gbk::draw, "平局"},
     {"protocol rival_left", protocol::gbk::rival_left, "对手已离开"},
+    {"protocol reason resigned", protocol::extension::reason::resigned, "认输"},
+    {"protocol reason time_out", protocol::extension::reason::time_out, "超时"},
+    {"protocol reason forfeit", protocol::extension::reason::forfeit, "掉线"},
+    {"protocol reason agreed", protocol::extension::reason::agreed, "和棋"},
     // The server's.
     {"server received", server::texts::received, "收到的数据："},
     {"server position", server::texts::position, " 位置："},
@@ -115,6 +121,39 @@ const FixedText fixed_texts[] = {
     {"status unknown_host", client::status::unknown_host, "找不到该主机"},
     {"status unreachable", client::status::unreachable, "网络不可达"},
     {"status failed", client::status::failed, "连接失败"},
+    {"status rival_is", client::status::rival_is, "对手："},
+    {"extension resign", client::extension_text::resign, "认输"},
+    {"extension offer_draw", client::extension_text::offer_draw, "求和"},
+    {"extension rematch", client::extension_text::rematch, "再来一局"},
+    {"extension confirm_resign", client::extension_text::confirm_resign, "确定认输吗？"},
+    {"extension game_over_caption", client::extension_text::game_over_caption, "本局结束"},
+    {"extension won_by_resign", client::extension_text::won_by_resign, "对手认输，你赢了！"},
+    {"extension lost_by_resign", client::extension_text::lost_by_resign, "你认输了，本局结束。"},
+    {"extension won_on_time", client::extension_text::won_on_time, "对手超时，你赢了！"},
+    {"extension lost_on_time", client::extension_text::lost_on_time, "你超时了，本局判负。"},
+    {"extension won_by_forfeit", client::extension_text::won_by_forfeit, "对手掉线未归，你赢了！"},
+    {"extension agreed_draw", client::extension_text::agreed_draw, "双方同意和棋。"},
+    {"extension draw_offered", client::extension_text::draw_offered, "对手求和，是否同意？"},
+    {"extension rematch_offered", client::extension_text::rematch_offered,
+     "对手邀请再来一局（执子互换），是否同意？"},
+    {"extension draw_declined", client::extension_text::draw_declined, "对手没有同意和棋"},
+    {"extension rematch_declined", client::extension_text::rematch_declined,
+     "对手没有接受再来一局"},
+    {"extension rival_away", client::extension_text::rival_away, "对手掉线，等待重连（还剩 "},
+    {"extension seconds_left", client::extension_text::seconds_left, " 秒）"},
+    {"extension rival_back", client::extension_text::rival_back, "对手已重新连接"},
+    {"extension rival_prefix", client::extension_text::rival_prefix, "对手："},
+    {"extension clock_prefix", client::extension_text::clock_prefix, "剩余 "},
+    {"extension clock_suffix", client::extension_text::clock_suffix, " 秒"},
+    {"extension draw_offer_sent", client::extension_text::draw_offer_sent, "已向对手求和"},
+    {"extension rematch_offer_sent", client::extension_text::rematch_offer_sent,
+     "已邀请对手再来一局"},
+    {"extension resumed", client::extension_text::resumed, "已回到对局"},
+    {"extension resign_button", client::extension_text::resign_button, "按钮_认输"},
+    {"extension draw_button", client::extension_text::draw_button, "按钮_求和"},
+    {"extension rematch_button", client::extension_text::rematch_button, "按钮_再来一局"},
+    {"extension rival_label", client::extension_text::rival_label, "标签_对手"},
+    {"extension clock_label", client::extension_text::clock_label, "标签_计时"},
     {"name board_view", client::name::board_view, "动画框1"},
     {"name own_stone", client::name::own_stone, "图片框1"},
     {"name nickname_label", client::name::nickname_label, "标签_我的昵称"},

@@ -14,6 +14,9 @@ namespace client {
 
 class Moves;
 class Practice;
+namespace extension {
+class Session;
+}
 class ServerLink;
 
 class Dispatch {
@@ -31,6 +34,8 @@ class Dispatch {
   void set_link(ServerLink* link) { link_ = link; }
   // A practice game on the board gives way to a pairing and is kept apart from stray moves.
   void set_practice(Practice* practice) { practice_ = practice; }
+  // With a session the client speaks the protocol extension: its verbs are cut and handled.
+  void set_extension(extension::Session* session) { extension_ = session; }
 
  private:
   void handle_message(std::string_view message);
@@ -45,6 +50,7 @@ class Dispatch {
   Dialogs& dialogs_;
   Controls& controls_;
   Practice* practice_ = nullptr;
+  extension::Session* extension_ = nullptr;
   ServerLink* link_ = nullptr;
 };
 

@@ -28,9 +28,9 @@ std::string move_entry(std::size_t number, const RecordedMove& move);
 
 struct GameEnd {
   // rival_left: the rival went away; forfeit: the player left the game on purpose.
-  enum class Kind { win, draw, rival_left, forfeit, unknown };
+  enum class Kind { win, draw, rival_left, forfeit, resigned, time_out, unknown };
   Kind kind = Kind::unknown;
-  std::string winner;  // the colour text, for win, rival_left and forfeit
+  std::string winner;  // the colour text, for every kind but draw and unknown
 };
 
 struct GameHeader {
@@ -71,6 +71,8 @@ class GameRecord {
 
   // A game starts for the player of `my_colour`, against `rival` when its name is known.
   void start(std::string_view my_colour, std::string_view nickname, std::string_view rival = {});
+  // The rival's name, when it becomes known after the start.
+  void set_rival(std::string_view rival) { header_.rival = rival; }
   void add_move(std::string_view colour, std::int32_t column, std::int32_t row);
   // The board was cleared.
   void clear();

@@ -30,6 +30,8 @@ class ReadyFlow {
   void press();
   // A practice game in play goes on while the player waits for a rival; an ended one leaves.
   void set_practice(Practice* practice) { practice_ = practice; }
+  // The ready message then carries the mark of the protocol extension.
+  void set_offers_extension(bool offers) { offers_extension_ = offers; }
 
  private:
   board::StoneSet& stones_;
@@ -38,6 +40,7 @@ class ReadyFlow {
   Connection& connection_;
   Dialogs& dialogs_;
   Practice* practice_ = nullptr;
+  bool offers_extension_ = false;
 };
 
 }  // namespace client

@@ -162,6 +162,7 @@ inline constexpr std::string_view record_disk_full =
 inline constexpr std::string_view record_folder_unwritable =
     "\xC6\xE5\xC6\xD7\xCE\xC4\xBC\xFE\xBC\xD0\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xA3\xAC\xD5"
     "\xE2\xD2\xBB\xBE\xD6\xB5\xC4\xC6\xE5\xC6\xD7\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6";  // 棋谱文件夹无法写入，这一局的棋谱未能保存
+inline constexpr std::string_view rival_is = "\xB6\xD4\xCA\xD6\xA3\xBA";  // 对手：
 }  // namespace client::status
 
 namespace client::name {

@@ -9,6 +9,7 @@
 #include <client/qt/board_view.h>
 #include <client/qt/connect_panel.h>
 #include <client/qt/engine_worker.h>
+#include <client/qt/extension_panel.h>
 #include <client/qt/move_list_model.h>
 #include <client/qt/picture_image.h>
 #include <client/qt/player_call.h>
@@ -37,9 +38,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <random>
 #include <utility>
 
@@ -135,6 +138,7 @@ ClientWindow::ClientWindow(Dialogs& dialogs, RecordStore& records, QWidget* pare
       open_record_button_(new QPushButton(this)),
       undo_button_(new QPushButton(this)),
       hint_button_(new QPushButton(this)),
+      extension_panel_(new ExtensionPanel(this)),
       connect_panel_(new ConnectPanel(this)),
       server_browser_(new ServerBrowser(this)),
       player_call_(new PlayerCall(*this)),
@@ -148,6 +152,12 @@ ClientWindow::ClientWindow(Dialogs& dialogs, RecordStore& records, QWidget* pare
       ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
       practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
                 std::random_device{}()),
+      extension_(state_, board_view_->stones(), record_, connection_, dialogs_, *this,
+                 *extension_panel_,
+                 [] {
+                   return std::chrono::duration_cast<extension::Milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch());
+                 }),
       link_({connection_, server_memory_, *connect_panel_, *this, dialogs_}),
       navigator_(record_) {
   built_in::install_stone_templates(board_view_->stones());
@@ -221,7 +231,9 @@ void ClientWindow::place_controls() {
   place(nickname_notice_, boxes.nickname_notice);
   place(status_, boxes.status_label);
   place(connect_panel_, boxes.connect_panel);
-  place(move_list_, boxes.move_list);
+  // The extension's controls take the foot of the move list's place.
+  place(move_list_, extension::panel_boxes(boxes.move_list).move_list);
+  extension_panel_->place_beside(boxes.move_list);
   place(ready_button_, boxes.ready_button);
   place(sound_switch_, boxes.sound_switch);
   place(open_record_button_, boxes.open_record_button);
@@ -251,7 +263,24 @@ void ClientWindow::changeEvent(QEvent* event) {
 void ClientWindow::wire() {
   dispatch_.set_practice(&practice_);
   dispatch_.set_link(&link_);
+  // Back on the server after a drop, a seat held in a game of the extension is taken back
+  // before the player is offered 准备.
+  link_.set_after_reconnect([this] {
+    const std::optional<std::string> resume = extension_.resume_text();
+    if (resume) connection_.send(*resume);
+    return resume.has_value();
+  });
   ready_flow_.set_practice(&practice_);
+  dispatch_.set_extension(&extension_);
+  ready_flow_.set_offers_extension(true);
+  connect(extension_panel_, &ExtensionPanel::resign_pressed, this, [this] { extension_.resign(); });
+  connect(extension_panel_, &ExtensionPanel::draw_pressed, this,
+          [this] { extension_.offer_draw(); });
+  connect(extension_panel_, &ExtensionPanel::rematch_pressed, this,
+          [this] { extension_.offer_rematch(); });
+  auto* extension_clock = new QTimer(this);
+  connect(extension_clock, &QTimer::timeout, this, [this] { extension_.tick(); });
+  extension_clock->start(200);
   connect(practice_button_, &QPushButton::clicked, this, &ClientWindow::start_practice);
   connect(engine_worker_, &EngineWorker::moved, this, [this](quint64 id, int x, int y) {
     practice_.computer_moved(id, {x, y});

@@ -7,8 +7,17 @@ void IdleRoster::add(Id id, Address address) {
   ++holder.connections;
   Entry entry{address, false, {}, {}};
   entry.everywhere = idle_.insert(idle_.end(), id);
+  recount(address, holder, true);
   entry.at_address = holder.idle.insert(holder.idle.end(), id);
   entries_.insert_or_assign(id, entry);
+}
+
+// Called before the address's own list gains or loses one, with its size as it is.
+void IdleRoster::recount(Address address, Holder& holder, bool gains) {
+  const std::size_t before = holder.idle.size();
+  if (before > 0) crowded_.erase({before, address});
+  const std::size_t after = gains ? before + 1 : before - 1;
+  if (after > 0) crowded_.emplace(after, address);
 }
 
 void IdleRoster::touch(Id id) {
@@ -39,7 +48,9 @@ void IdleRoster::remove(Id id) {
 
 void IdleRoster::unlist(Entry& entry) {
   idle_.erase(entry.everywhere);
-  addresses_[entry.address].idle.erase(entry.at_address);
+  Holder& holder = addresses_[entry.address];
+  recount(entry.address, holder, false);
+  holder.idle.erase(entry.at_address);
 }
 
 int IdleRoster::count(Address address) const {
@@ -49,7 +60,9 @@ int IdleRoster::count(Address address) const {
 
 std::optional<IdleRoster::Id> IdleRoster::longest_idle() const {
   if (idle_.empty()) return std::nullopt;
-  return idle_.front();
+  const auto& [count, address] = *crowded_.rbegin();
+  if (count < 2) return idle_.front();
+  return addresses_.at(address).idle.front();
 }
 
 std::optional<IdleRoster::Id> IdleRoster::longest_idle_of(Address address) const {

@@ -124,37 +124,42 @@ TEST(ResumeSchedule, GivesWhatIsDueEarliestFirstAndKeepsTheRest) {
   EXPECT_EQ(schedule.earliest(), std::nullopt);
 }
 
-// Room is made from the connection that never readied and has said nothing for longest; a
-// player who readied is never chosen, and each address counts all of its connections.
-TEST(IdleRoster, ChoosesTheUnreadyConnectionSilentLongestAndCountsEachAddress) {
-  constexpr IdleRoster::Address here = 1, there = 2;
+// Room is made from the connection that never readied and has said nothing for longest, taken
+// from the address that holds the most of them; where none holds more than one, the
+// longest-silent of all goes. A player who readied is never chosen, and each address counts
+// all of its connections.
+TEST(IdleRoster, ChoosesFromTheMostCrowdedAddressTheUnreadyConnectionSilentLongest) {
+  constexpr IdleRoster::Address here = 1, there = 2, crowd = 3;
   IdleRoster roster;
   EXPECT_EQ(roster.longest_idle(), std::nullopt);
   roster.add(1, here);
   roster.add(2, there);
-  roster.add(3, here);
-  EXPECT_EQ(roster.count(here), 2);
-  EXPECT_EQ(roster.longest_idle(), 1u);
-  EXPECT_EQ(roster.longest_idle_of(there), 2u);
-
-  roster.touch(1);  // 1 spoke: now 2 has been silent longest
+  EXPECT_EQ(roster.longest_idle(), 1u) << "one each: the longest-silent of all";
+  roster.touch(1);
   EXPECT_EQ(roster.longest_idle(), 2u);
-  EXPECT_EQ(roster.longest_idle_of(here), 3u);
 
-  roster.settle(3);  // 3 readied: never chosen, still counted
+  roster.add(3, crowd);
+  roster.add(4, crowd);
+  EXPECT_EQ(roster.longest_idle(), 3u) << "the crowd makes room from itself";
   roster.touch(3);
+  EXPECT_EQ(roster.longest_idle(), 4u);
   EXPECT_EQ(roster.longest_idle_of(here), 1u);
-  EXPECT_EQ(roster.count(here), 2);
+  EXPECT_EQ(roster.count(crowd), 2);
 
-  roster.remove(1);
-  roster.remove(2);
+  roster.settle(4);  // readied: never chosen, still counted
+  roster.touch(4);
+  EXPECT_EQ(roster.longest_idle(), 2u) << "one unready each again";
+  EXPECT_EQ(roster.longest_idle_of(crowd), 3u);
+  EXPECT_EQ(roster.count(crowd), 2);
+
+  for (const IdleRoster::Id id : {1u, 2u, 3u}) roster.remove(id);
   EXPECT_EQ(roster.longest_idle(), std::nullopt);
-  EXPECT_EQ(roster.longest_idle_of(here), std::nullopt);
-  EXPECT_EQ(roster.count(here), 1);
-  EXPECT_EQ(roster.count(there), 0);
-  roster.remove(3);
-  roster.remove(3);  // a second removal changes nothing
+  EXPECT_EQ(roster.longest_idle_of(crowd), std::nullopt);
+  EXPECT_EQ(roster.count(crowd), 1);
   EXPECT_EQ(roster.count(here), 0);
+  roster.remove(4);
+  roster.remove(4);  // a second removal changes nothing
+  EXPECT_EQ(roster.count(crowd), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <protocol/extension.h>
 #include <protocol/gbk_literals.h>
 #include <protocol/messages.h>
 #include <protocol/text.h>
@@ -21,14 +22,35 @@ struct KnownVerb {
   std::size_t fields_read;  // verb included
 };
 
-constexpr std::array<KnownVerb, 3> server_verbs{
-    {{verb::ready, 3}, {verb::move, 3}, {verb::game_over, 3}}};
-constexpr std::array<KnownVerb, 3> client_verbs{
-    {{verb::start, 2}, {verb::rival_move, 3}, {verb::rival_left, 1}}};
+// The six first, then the extension's: a connection of the six is cut with the first part only.
+namespace ext = extension::verb;
+constexpr std::size_t design_server_verbs = 3;
+constexpr std::array<KnownVerb, 7> server_verbs{{{verb::ready, 3},
+                                                 {verb::move, 3},
+                                                 {verb::game_over, 3},
+                                                 {ext::resign, 2},
+                                                 {ext::draw, 3},
+                                                 {ext::rematch, 3},
+                                                 {ext::resume, 3}}};
+constexpr std::size_t design_client_verbs = 3;
+constexpr std::array<KnownVerb, 10> client_verbs{{{verb::start, 2},
+                                                  {verb::rival_move, 3},
+                                                  {verb::rival_left, 1},
+                                                  {ext::rival_name, 3},
+                                                  {ext::rival_draw, 3},
+                                                  {ext::rival_rematch, 3},
+                                                  {ext::result, 4},
+                                                  {ext::rival_away, 3},
+                                                  {ext::rival_back, 2},
+                                                  {ext::resumed, 2}}};
 
-std::span<const KnownVerb> verbs_of(Receiver receiver) {
-  return receiver == Receiver::server ? std::span<const KnownVerb>(server_verbs)
-                                      : std::span<const KnownVerb>(client_verbs);
+std::span<const KnownVerb> verbs_of(Receiver receiver, Dialect dialect) {
+  const bool extended = dialect == Dialect::extended;
+  return receiver == Receiver::server
+             ? std::span<const KnownVerb>(server_verbs)
+                   .first(extended ? server_verbs.size() : design_server_verbs)
+             : std::span<const KnownVerb>(client_verbs)
+                   .first(extended ? client_verbs.size() : design_client_verbs);
 }
 
 // The known verb that starts `rest` as a whole field (followed by ":" or the end), if any.
@@ -133,11 +155,12 @@ std::string make_rival_left() { return joined({verb::rival_left, ":", gbk::rival
 
 Fields fields_of(std::string_view message) { return split_text(message, ":"); }
 
-std::vector<std::string> cut_delivery(std::string_view delivery, Receiver receiver) {
+std::vector<std::string> cut_delivery(std::string_view delivery, Receiver receiver,
+                                      Dialect dialect) {
   const std::string_view text = delivery.substr(0, delivery.find('\0'));
   std::vector<std::string> messages;
   std::size_t start = 0;
-  for (std::size_t cut : cut_positions(text, verbs_of(receiver))) {
+  for (std::size_t cut : cut_positions(text, verbs_of(receiver, dialect))) {
     messages.emplace_back(text.substr(start, cut - start));
     start = cut;
   }
@@ -145,7 +168,8 @@ std::vector<std::string> cut_delivery(std::string_view delivery, Receiver receiv
   return messages;
 }
 
-std::string make_relayed_move(std::string_view x, std::string_view y) {
+std::string make_relayed_move(std::string_view x, std::string_view y, Dialect receiver) {
+  const std::span<const KnownVerb> verbs = verbs_of(Receiver::client, receiver);
   // A cut needs a verb where the message would be cut, and with fields free of separators the
   // only place a verb could start is inside y. Ending y before the first verb of the client,
   // whole field or not, leaves nothing to cut; the leading digits are all before it.
@@ -153,7 +177,7 @@ std::string make_relayed_move(std::string_view x, std::string_view y) {
   while (end < y.size()) {
     const std::string_view rest = y.substr(end);
     const bool verb_here = std::ranges::any_of(
-        client_verbs, [rest](const KnownVerb& known) { return rest.starts_with(known.verb); });
+        verbs, [rest](const KnownVerb& known) { return rest.starts_with(known.verb); });
     if (verb_here) break;
     end += gbk_char_length(y, end);
   }

@@ -7,8 +7,8 @@
 #include <server/connection_table.h>
 #include <server/seams.h>
 #include <server/server_logic.h>
-#include <server/shared/shared_queue.h>
 #include <server/service_announcer.h>
+#include <server/shared/shared_queue.h>
 
 #include <protocol/tcp_server.h>
 
@@ -45,6 +45,8 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   // `log` when given, else `own_log`.
   MatchServer(const ServerOptions& options, std::unique_ptr<ChronicleLog> own_log, LogSink* log);
   void connect_events();
+  // Runs the extension's clocks, held seats and rematch offers while any game of it is on.
+  void keep_time();
   void watch_the_move_clock();
 
   void send(Link to, std::string_view text) override;
@@ -59,6 +61,7 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   ConnectionTable table_;
   ServerLogic logic_;
   std::string online_count_;
+  QTimer extension_clock_;
   std::unique_ptr<SharedQueue> shared_queue_;  // with --redis
   QTimer move_timer_;                          // looks for overdue moves
   // Goes first, without events, so no handler runs on a table that is going.

@@ -2,6 +2,7 @@
 // The handlers of the match server: rows for connections, readiness and pairing, the move relay,
 // departures and the port change. Everything outside (sockets, the label, the log) is a seam.
 #include <server/connection_table.h>
+#include <server/extension/games.h>
 #include <server/log_allowance.h>
 #include <server/log_text.h>
 #include <server/move_clock.h>
@@ -32,7 +33,13 @@ class ServerLogic {
   void change_port(std::string_view port_text);
 
   // The player with the move loses it, and its connection, past this; zero for no limit.
-  void set_move_limit(MoveClock::Duration limit) { move_clock_.set_limit(limit); }
+  // In a game of the extension the same limit runs as its clock, which loses the game on time
+  // instead of ending the connection.
+  void set_move_limit(MoveClock::Duration limit) {
+    move_clock_.set_limit(limit);
+    games_.set_move_seconds(
+        static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+  }
   const MoveClock& move_clock() const { return move_clock_; }
   // Ends the connection of every player whose move is overdue, with a log entry each; the
   // departures follow through client_left. Called by a timer, never from within a handler.
@@ -46,6 +53,8 @@ class ServerLogic {
   // "当前在线人数：" n " 人" for the current number of rows.
   std::string online_count_text() const;
   const std::vector<std::string>& waiting_players() const { return waiting_players_; }
+  // The games of players who negotiated the extension.
+  extension::Games& games() { return games_; }
 
   // The queue several servers share; without one (the default) the server pairs alone.
   void set_shared_pairing(SharedPairing* shared) { shared_ = shared; }
@@ -92,6 +101,9 @@ class ServerLogic {
   MoveClock move_clock_;
   LogAllowance log_allowance_;
   std::function<MoveClock::Clock::time_point()> now_ = &MoveClock::Clock::now;
+  extension::Games games_{table_, transport_, log_, MoveClock::default_limit};
+  // When the delivery being handled arrived: asked once for all its messages.
+  MoveClock::Clock::time_point delivered_at_{};
 };
 
 }  // namespace server

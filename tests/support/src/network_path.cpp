@@ -29,22 +29,15 @@ NetworkPath::NetworkPath() {
   }
   const std::string a = namespace_name(Host::a), b = namespace_name(Host::b);
   const std::string link_a = prefix_ + "a", link_b = prefix_ + "b";
-  const std::string mac_a = "02:00:0a:c8:00:01", mac_b = "02:00:0a:c8:00:02";
-  const bool ok =
-      run("ip netns add " + a) && run("ip netns add " + b) &&
-      run("ip link add " + link_a + " address " + mac_a + " netns " + a + " type veth peer name " +
-          link_b + " address " + mac_b + " netns " + b) &&
-      run("ip -n " + a + " addr add " + address(Host::a) + "/24 dev " + link_a) &&
-      run("ip -n " + b + " addr add " + address(Host::b) + "/24 dev " + link_b) &&
-      run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
-      run("ip -n " + a + " link set " + link_a + " up") &&
-      run("ip -n " + b + " link set " + link_b + " up") &&
-      // Each host knows the other's hardware address for good, as a host knows its router's: a
-      // cut link then swallows packets without a word instead of failing address resolution.
-      run("ip -n " + a + " neigh replace " + address(Host::b) + " lladdr " + mac_b + " dev " +
-          link_a + " nud permanent") &&
-      run("ip -n " + b + " neigh replace " + address(Host::a) + " lladdr " + mac_a + " dev " +
-          link_b + " nud permanent");
+  const std::string mac_a(mac_of(Host::a)), mac_b(mac_of(Host::b));
+  const bool ok = run("ip netns add " + a) && run("ip netns add " + b) &&
+                  run("ip link add " + link_a + " address " + mac_a + " netns " + a +
+                      " type veth peer name " + link_b + " address " + mac_b + " netns " + b) &&
+                  run("ip -n " + a + " addr add " + address(Host::a) + "/24 dev " + link_a) &&
+                  run("ip -n " + b + " addr add " + address(Host::b) + "/24 dev " + link_b) &&
+                  run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
+                  run("ip -n " + a + " link set " + link_a + " up") &&
+                  run("ip -n " + b + " link set " + link_b + " up") && know_each_other();
   if (!ok) why_not_ = "`ip` could not make network namespaces joined by a veth link";
 }
 
@@ -56,6 +49,10 @@ NetworkPath::~NetworkPath() {
 
 const char* NetworkPath::address(Host host) {
   return host == Host::a ? "10.200.0.1" : "10.200.0.2";
+}
+
+const char* NetworkPath::mac_of(Host host) {
+  return host == Host::a ? "02:00:0a:c8:00:01" : "02:00:0a:c8:00:02";
 }
 
 std::string NetworkPath::namespace_name(Host host) const { return prefix_ + "-" + suffix(host); }
@@ -80,6 +77,22 @@ NetworkPath::Inside::~Inside() {
 
 bool NetworkPath::cut(Host host) const {
   return run("ip -n " + namespace_name(host) + " link set " + prefix_ + suffix(host) + " down");
+}
+
+bool NetworkPath::mend(Host host) const {
+  return run("ip -n " + namespace_name(host) + " link set " + prefix_ + suffix(host) + " up") &&
+         know_each_other();
+}
+
+// Each host knows the other's hardware address for good, as a host knows its router's: a cut
+// link then swallows packets without a word instead of failing address resolution. A link that
+// went down forgot it, so a mended one learns it again.
+bool NetworkPath::know_each_other() const {
+  const auto knows = [this](Host host, Host other) {
+    return run("ip -n " + namespace_name(host) + " neigh replace " + address(other) + " lladdr " +
+               mac_of(other) + " dev " + prefix_ + suffix(host) + " nud permanent");
+  };
+  return knows(Host::a, Host::b) && knows(Host::b, Host::a);
 }
 
 }  // namespace test_support

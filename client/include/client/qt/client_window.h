@@ -4,6 +4,7 @@
 // the game logic, to the engine and to 客户1.
 #include <client/client_state.h>
 #include <client/dispatch.h>
+#include <client/extension/session.h>
 #include <client/game_navigator.h>
 #include <client/game_record.h>
 #include <client/moves.h>
@@ -37,6 +38,7 @@ namespace client {
 class BoardView;
 class ConnectPanel;
 class EngineWorker;
+class ExtensionPanel;
 class MoveListModel;
 class PlayerCall;
 class ServerBrowser;
@@ -64,6 +66,7 @@ class ClientWindow : public QWidget, public Controls {
 
   BoardView& board_view() { return *board_view_; }
   const ClientState& state() const { return state_; }
+  extension::Session& extension_session() { return extension_; }
   GameRecord& record() { return record_; }
 
   void set_ready_button(std::string_view caption, bool enabled) override;
@@ -118,6 +121,7 @@ class ClientWindow : public QWidget, public Controls {
   QPushButton* open_record_button_;
   QPushButton* undo_button_;
   QPushButton* hint_button_;
+  ExtensionPanel* extension_panel_;
   ConnectPanel* connect_panel_;
   ServerBrowser* server_browser_;
   PlayerCall* player_call_;
@@ -131,6 +135,7 @@ class ClientWindow : public QWidget, public Controls {
   Dispatch dispatch_;
   ReadyFlow ready_flow_;
   Practice practice_;
+  extension::Session extension_;
   SettingsServerMemory server_memory_;
   ServerLink link_;
   GameNavigator navigator_;

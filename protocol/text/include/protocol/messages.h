@@ -31,6 +31,9 @@ using Fields = std::vector<std::string>;
 Fields fields_of(std::string_view message);
 
 enum class Receiver { server, client };
+// Which verbs a connection knows: the six alone, or with those of the extension negotiated on it
+// (protocol/extension.h). A connection that has not negotiated is cut exactly as before.
+enum class Dialect { design, extended };
 
 // Cuts one delivery into the messages it holds. The delivery is first read as a text (up to its
 // first zero byte). A cut falls only on a character boundary where a verb this receiver knows
@@ -38,12 +41,14 @@ enum class Receiver { server, client };
 // before it (from the previous cut) and the text from it to the end each start with a known
 // verb and hold the fields that verb reads. The pieces joined give the text back; the empty text
 // gives one empty message. Time and memory are linear in the length of the delivery.
-std::vector<std::string> cut_delivery(std::string_view delivery, Receiver receiver);
+std::vector<std::string> cut_delivery(std::string_view delivery, Receiver receiver,
+                                      Dialect dialect = Dialect::design);
 
 // "DSXQ:" x ":" y for relaying the fields x and y of a move (texts without ":"), with y ended
 // before the first place where one of the client's verbs starts, so that the receiving client
 // never cuts a message of its own out of it. The client reads the same numbers, since it reads
 // only leading digits; an honest move comes out as make_rival_move byte for byte.
-std::string make_relayed_move(std::string_view x, std::string_view y);
+std::string make_relayed_move(std::string_view x, std::string_view y,
+                              Dialect receiver = Dialect::design);
 
 }  // namespace protocol

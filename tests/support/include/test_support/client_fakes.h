@@ -4,6 +4,7 @@
 // finished games' texts, a computer that the test answers for, and a layer that records every
 // drawing call.
 #include <client/board_layer.h>
+#include <client/extension/session.h>
 #include <client/game_record.h>
 #include <client/player_settings.h>
 #include <client/practice.h>
@@ -94,6 +95,19 @@ class MemorySettings : public client::SettingsStore {
     values[std::string(key)] = value;
   }
   std::map<std::string, std::string> values;
+};
+
+// The protocol extension's controls, as plain values.
+class FakeExtensionView : public client::extension::ExtensionView {
+ public:
+  void show_rival(std::string_view text) override { rival = text; }
+  void show_clock(std::string_view text) override { clock = text; }
+  void enable_game_actions(bool resign_and_draw, bool rematch_enabled) override {
+    in_game_actions = resign_and_draw;
+    rematch = rematch_enabled;
+  }
+  std::string rival, clock;
+  bool in_game_actions = false, rematch = false;
 };
 
 // Keeps the finished games' texts.

@@ -39,8 +39,13 @@ class NetworkPath {
   // The host's end of the link goes down: from then on nothing leaves or reaches it, and its
   // sockets say nothing to their peers.
   bool cut(Host host) const;
+  // The host's end of the link comes back up, as when a laptop's Wi-Fi returns.
+  bool mend(Host host) const;
 
  private:
+  static const char* mac_of(Host host);
+  bool know_each_other() const;
+
   std::string prefix_;
   std::string why_not_;
 };
