@@ -254,7 +254,7 @@ TEST_F(ClientWindowTest, TheNicknameBoxKeepsOutWhatCannotTravelAndSaysWhy) {
   QTest::keyClicks(nickname, "e");
   EXPECT_FALSE(notice->text().isEmpty());  // still in sight while the player types on
   QTest::keyClick(nickname, Qt::Key_Return);
-  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Zoe:OK");
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Zoe:OK:KZ1");
 }
 
 TEST_F(ClientWindowTest, EnterPressesReadyWheneverItIsEnabled) {
@@ -262,12 +262,12 @@ TEST_F(ClientWindowTest, EnterPressesReadyWheneverItIsEnabled) {
   auto* ready = control<QPushButton>(name::ready_button);
   nickname->setText("Tom");
   QTest::keyClick(nickname, Qt::Key_Return);
-  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
   QTest::keyClick(window.get(), Qt::Key_Return);  // disabled: nothing goes out
   ready->setEnabled(true);                        // as the end of a game gives it back
   ready->setFocus();
   QTest::keyClick(window.get(), Qt::Key_Return);
-  EXPECT_EQ(server.read_exactly(9, 2s), "NC:Tom:OK");
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
   EXPECT_EQ(server.read_some(200ms), "");
 }
 
