@@ -392,6 +392,8 @@ TEST_F(SharedQueue, AServerCutOffLongerThanItsWordHoldsComesBackAsANewOne) {
   test_support::run_for(50ms);
   other.ready("b:2");
   ASSERT_TRUE(receives(other, "b:2", 1));
+  // Both sides know of the game before the cut; a pairing still in the inbox would go with it.
+  ASSERT_TRUE(receives(cut_off, "a:1", 1));
   const std::string old_name = cut_off.queue.server_name();
 
   path.cut();
