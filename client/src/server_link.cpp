@@ -63,7 +63,9 @@ void ServerLink::reconnect() {
 void ServerLink::lost() {
   state_ = LinkState::lost;
   returns_left_ = holds_seat_ && holds_seat_() ? return_attempts : 0;
-  seams_.controls.set_status(status::connection_lost);
+  seams_.controls.set_status(returning() ? std::string(status::connection_lost) +
+                                               std::string(status::going_back)
+                                         : std::string(status::connection_lost));
   seams_.controls.set_ready_button(text::ready, false);
   seams_.panel.set_connect_button(text::reconnect, true);
 }
@@ -120,7 +122,8 @@ void ServerLink::attempt_ended(ConnectOutcome outcome) {
 }
 
 void ServerLink::show_offline(std::string_view reason) {
-  seams_.controls.set_status(std::string(status::not_connected) + std::string(reason));
+  seams_.controls.set_status(std::string(status::not_connected) + std::string(reason) +
+                             std::string(returning() ? status::going_back : ""));
   seams_.controls.set_ready_button(text::ready, false);
   seams_.panel.set_connect_button(state_ == LinkState::lost ? text::reconnect : text::connect,
                                   true);

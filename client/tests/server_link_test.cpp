@@ -187,9 +187,12 @@ TEST_F(Link, WhileASeatIsHeldTheLinkGoesBackByItselfAtEveryRetryUntilBackOrTheHo
 
   link.lost();
   EXPECT_TRUE(link.returning());
+  EXPECT_EQ(controls.status, str(status::connection_lost) + str(status::going_back));
   link.retry_due();
+  EXPECT_EQ(controls.status, status::connecting);
   answer(ConnectOutcome::unreachable);
   EXPECT_EQ(link.state(), LinkState::lost);
+  EXPECT_EQ(controls.status, offline(status::unreachable) + str(status::going_back));
   link.retry_due();
   link.retry_due();  // the last one still waits: replaced
   EXPECT_EQ(connector.attempts.size(), 4u);
@@ -207,6 +210,7 @@ TEST_F(Link, WhileASeatIsHeldTheLinkGoesBackByItselfAtEveryRetryUntilBackOrTheHo
   }
   EXPECT_EQ(connector.attempts.size(), 4u + ServerLink::return_attempts);
   EXPECT_FALSE(link.returning());
+  EXPECT_EQ(controls.status, offline(status::no_answer)) << "no promise of another attempt";
   EXPECT_EQ(panel.button_caption, text::reconnect);
   EXPECT_TRUE(panel.button_enabled);
 
