@@ -69,23 +69,38 @@ void Dispatch::handle_message(std::string_view message) {
   } else if (verb == protocol::verb::rival_left) {
     if (practising()) return;  // the rival of a game that has ended
     if (extension_) extension_->rival_left();
-    controls_.set_status(status::rival_left);
-    record_.finish({GameEnd::Kind::rival_left, state_.my_colour});
-    controls_.call_player();
-    dialogs_.inform(text::rival_fled, text::fled_caption, BoxIcon::none);
-    stones_.clear_stones();
-    record_.clear();
-    controls_.set_ready_button(text::ready, true);
+    rival_left();
   } else if (extension_) {
     extension_->handle(fields);
     if (verb == protocol::extension::verb::rival_name) moves_.show_turn();  // with the name
   }
 }
 
+void Dispatch::rival_left() {
+  // The board keeps its stones in every case: the position stays to be looked at until the
+  // next game starts.
+  if (record_.in_progress()) {
+    controls_.set_status(status::rival_left);
+    record_.finish({GameEnd::Kind::rival_left, state_.my_colour});
+    controls_.call_player();
+    dialogs_.inform(text::rival_fled, text::fled_caption, BoxIcon::none);
+    controls_.set_ready_button(text::ready, true);
+  } else if (controls_.ready_button_enabled()) {
+    // The game had ended: no flight to announce, and a result box still open stays open.
+    controls_.set_status(status::rival_left);
+    controls_.call_player();
+  }
+  // Otherwise the player has readied again and waits for a new rival; the old one is no news.
+}
+
 bool Dispatch::practising() const { return practice_ && practice_->holds_board(); }
 
 void Dispatch::start_game(std::string_view colour) {
   if (practice_) practice_->give_way();
+  // The last game's final position stayed in sight until now; boxes about it are out of date.
+  dialogs_.withdraw_passing();
+  stones_.clear_stones();
+  record_.clear();
   controls_.show_own_stone(colour);
   record_.start(colour, trim_spaces(controls_.nickname_text()));
   controls_.call_player();

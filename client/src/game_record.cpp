@@ -3,6 +3,7 @@
 #include <protocol/gbk_literals.h>
 #include <protocol/text.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -32,6 +33,7 @@ std::string sgf_result(const GameEnd& end) {
     case GameEnd::Kind::draw:
       return "0";
     case GameEnd::Kind::rival_left:
+    case GameEnd::Kind::forfeit:
       return std::string(1, sgf_colour(end.winner)) + "+F";  // won by forfeit
     case GameEnd::Kind::resigned:
       return std::string(1, sgf_colour(end.winner)) + "+R";
@@ -102,6 +104,11 @@ void GameRecord::add_move(std::string_view colour, std::int32_t column, std::int
 
 void GameRecord::clear() {
   moves_.clear();
+  if (listener_) listener_->cleared();
+}
+
+void GameRecord::take_back(std::size_t count) {
+  moves_.resize(moves_.size() - std::min(count, moves_.size()));
   if (listener_) listener_->cleared();
 }
 

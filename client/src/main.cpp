@@ -1,6 +1,8 @@
 // board_client: one window, one connection to the match server.
+#include <client/qt/board_view.h>
 #include <client/qt/client_window.h>
 #include <client/qt/qt_seams.h>
+#include <client/qt/qt_settings_store.h>
 #include <client/record_files.h>
 #include <client/server_address.h>
 #include <client/texts.h>
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   client::RecordFiles records(client::records_directory());
   client::ClientWindow window(dialogs, records);
   dialogs.set_owner(&window);
+  dialogs.set_board(&window.board_view());
   records.set_loss_report([&window](client::RecordLoss loss) {
     window.set_status(loss == client::RecordLoss::disk_full
                           ? client::status::record_disk_full
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
   });
   // The frame is not known before the window is shown: room is left for a title bar and borders.
   window.fit_into(window.screen()->availableGeometry(), QSize(16, 40));
+  client::QtSettingsStore settings;
+  window.remember_in(settings, window.screen()->availableGeometry());
   window.show();
   // The files live beside the program, or in the working directory when its path cannot be read.
   std::filesystem::path run_dir = posix::run_directory();

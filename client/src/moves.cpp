@@ -59,7 +59,7 @@ Moves::Moves(ClientState& state, board::StoneSet& stones, GameRecord& record,
 
 void Moves::board_click(std::int32_t x, std::int32_t y) {
   if (state_.my_colour.empty()) {
-    dialogs_.inform(text::no_rival_yet, text::hint, BoxIcon::none);
+    dialogs_.inform_passing(text::no_rival_yet, text::hint);
     return;
   }
   place_stone(x, y);
@@ -74,9 +74,11 @@ void Moves::place_stone(std::int32_t x, std::int32_t y) {
     own_move(x, y, ix, iy);
   } else if (state_.my_turn == 0 && state_.rival_move_pending == 1) {
     rival_move(ix, iy);
-  } else {
-    dialogs_.inform(text::wait_for_rival, text::move_hint, BoxIcon::none);
+  } else if (record_.in_progress() || state_.my_colour.empty()) {
+    dialogs_.inform_passing(text::wait_for_rival, text::move_hint);
   }
+  // After the end of a game there is no rival's move to wait for: a click out of turn on the
+  // final position is not answered with a box that would not be true.
 }
 
 void Moves::own_move(std::int32_t x, std::int32_t y, std::int32_t ix, std::int32_t iy) {
@@ -86,7 +88,7 @@ void Moves::own_move(std::int32_t x, std::int32_t y, std::int32_t ix, std::int32
   const int px = board::pixel_of(ix);
   const int py = board::pixel_of(iy);
   if (stones_.is_occupied(px, py)) {
-    dialogs_.inform(text::point_taken, white ? text::hint_white : text::hint_black, BoxIcon::none);
+    dialogs_.inform_passing(text::point_taken, white ? text::hint_white : text::hint_black);
     return;
   }
   place(state_.my_colour, ix, iy);
@@ -109,7 +111,7 @@ void Moves::judge(std::int32_t ix, std::int32_t iy) {
         std::string(text::congratulations) + colour + std::string(text::won_play_again);
     // While the box is open, server messages may still change the board and the turn.
     // After No, Black keeps the turn it had and may go on placing stones.
-    if (end_of_game(question, text::won_caption)) state_.my_turn = 0;
+    end_of_game(question, text::won_caption, true);
   } else if (verdict == gbk::draw) {
     connection_.send(protocol::make_game_over(gbk::draw));
     controls_.set_status(status::draw);
@@ -142,16 +144,16 @@ void Moves::judge_rival(std::int32_t ix, std::int32_t iy) {
   }
 }
 
-bool Moves::end_of_game(std::string_view question, std::string_view caption) {
-  const bool again = dialogs_.ask_yes_no(question, caption);
-  // Either way the player can start a new game; No keeps the stones on the board to study.
-  if (again) {
-    stones_.clear_stones();
-    record_.clear();
-    controls_.set_status(status::idle);
-  }
+bool Moves::end_of_game(std::string_view question, std::string_view caption, bool yes_ends_turn) {
+  // The game is over whatever the answer: the ready button is back before the question, so that
+  // a rival leaving while the box is open finds the game ended.
   restore_ready_button();
-  return again;
+  const bool again = dialogs_.ask_yes_no(question, caption);
+  // The final position stays until the next game starts; Yes asks for that game at once.
+  if (!again) return false;
+  if (yes_ends_turn) state_.my_turn = 0;
+  if (play_again_) play_again_();
+  return true;
 }
 
 void Moves::show_turn() {
@@ -186,6 +188,8 @@ void Moves::rival_move(std::int32_t ix, std::int32_t iy) {
 void Moves::place(std::string_view colour, std::int32_t ix, std::int32_t iy) {
   stones_.add_stone(colour, board::pixel_of(ix), board::pixel_of(iy));
   record_.add_move(colour, ix, iy);
+  // A box about the board before this stone would now be wrong.
+  dialogs_.withdraw_passing();
 }
 
 void Moves::restore_ready_button() {

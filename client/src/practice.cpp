@@ -6,6 +6,8 @@
 #include <board/stone_set.h>
 #include <protocol/gbk_literals.h>
 
+#include <algorithm>
+
 namespace client {
 
 namespace gbk = protocol::gbk;
@@ -57,7 +59,9 @@ Practice::Practice(board::StoneSet& stones, GameRecord& record, Dialogs& dialogs
       computer_(computer),
       controls_(controls),
       moves_(state_, stones, record, offline_, dialogs, controls, ReadyButtonAtEnd::leave),
-      seed_(seed) {}
+      seed_(seed) {
+  moves_.set_play_again([this] { start(level_, choice_); });
+}
 
 void Practice::start(engine::Level level, ColourChoice choice) {
   // A game on the server owns the board and the record until it ends.
@@ -65,10 +69,12 @@ void Practice::start(engine::Level level, ColourChoice choice) {
     dialogs_.inform(text::no_practice_in_game, text::hint, BoxIcon::none);
     return;
   }
+  if (!leave()) return;
   give_way();
   stones_.clear_stones();  // the stones of a game on the server that has ended
   record_.clear();
   level_ = level;
+  choice_ = choice;
   const bool white =
       choice == ColourChoice::white || (choice == ColourChoice::in_turn && !last_white_);
   last_white_ = white;
@@ -103,6 +109,12 @@ void Practice::board_click(std::int32_t x, std::int32_t y) {
 }
 
 void Practice::computer_moved(std::uint64_t id, engine::Move move) {
+  if (id == hint_ && id == request_) {
+    // A hint for the position still on the board, the player still to move.
+    if (phase_ == Phase::player && move.valid())
+      controls_.show_hint({board::pixel_of(move.x + 1), board::pixel_of(move.y + 1)});
+    return;
+  }
   if (phase_ != Phase::computer || id != request_ || !move.valid()) return;  // a late answer
   const std::uint64_t game = game_;
   // Placed, judged and announced as a move of a rival on the server is.
@@ -145,12 +157,65 @@ engine::Position Practice::position() const {
   return position;
 }
 
+bool Practice::undo() {
+  if (!playing() || !record_.in_progress()) return false;
+  const std::vector<RecordedMove>& moves = record_.moves();
+  std::size_t own = moves.size();
+  while (own > 0 && moves[own - 1].colour != state_.my_colour) --own;
+  if (own == 0) return false;  // the computer's opening alone: nothing of the player's
+  computer_.cancel();
+  ++request_;  // a late answer to the think is dropped
+  record_.take_back(moves.size() - (own - 1));
+  dialogs_.withdraw_passing();
+  stones_.clear_stones();
+  for (const RecordedMove& move : record_.moves())
+    stones_.add_stone(move.colour, board::pixel_of(move.column), board::pixel_of(move.row));
+  state_.my_turn = 1;
+  state_.rival_move_pending = 0;
+  phase_ = Phase::player;
+  show_turn();
+  return true;
+}
+
+void Practice::ask_hint() {
+  if (phase_ != Phase::player || !record_.in_progress()) return;
+  hint_ = ++request_;
+  // The full strength, within the medium level's time: worth following, quick to come.
+  computer_.think({position(), side_of(state_.my_colour), engine::Level::hard,
+                   practice_budget(engine::Level::medium), seed_ ^ hint_, hint_});
+}
+
+bool Practice::leave() {
+  // A game announced and awaiting "play again?" is over already.
+  if (!playing() || !record_.in_progress()) return true;
+  const std::uint64_t game = game_;
+  if (!dialogs_.ask_yes_no(text::leave_question, text::leave_caption)) return false;
+  // The computer's answer may have ended the game, or a pairing taken the board, meanwhile.
+  if (game_ == game && playing()) {
+    computer_.cancel();
+    keep_unfinished({GameEnd::Kind::forfeit, state_.rival_colour});
+    phase_ = Phase::over;  // its stones stay in sight until the board is wanted
+  }
+  return true;
+}
+
+void Practice::keep_unfinished(const GameEnd& end) {
+  // A game left before the player's second move was a stray press, not a game worth a file.
+  const auto own = std::ranges::count(record_.moves(), state_.my_colour, &RecordedMove::colour);
+  if (own < 2) {
+    record_.abandon();
+  } else {
+    record_.finish(end);
+  }
+}
+
 void Practice::give_way() {
   if (phase_ == Phase::off) return;
   computer_.cancel();
   ++game_;
-  if (playing()) record_.finish({GameEnd::Kind::unknown, {}});
+  if (playing()) keep_unfinished({GameEnd::Kind::unknown, {}});
   phase_ = Phase::off;
+  dialogs_.withdraw_passing();
   stones_.clear_stones();
   record_.clear();
 }

@@ -38,6 +38,15 @@ std::string trim_spaces(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string caption_with_nickname(std::string_view caption, std::string_view box_text) {
+  // Cut at the first suffix, found by characters so that no double-byte character is split.
+  std::size_t pos = 0;
+  while (pos < caption.size() && !caption.substr(pos).starts_with(text::nickname_suffix))
+    pos += protocol::gbk_char_length(caption, pos);
+  return std::string(caption.substr(0, pos)) + std::string(text::nickname_suffix) +
+         std::string(box_text);
+}
+
 ReadyFlow::ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& controls,
                      Connection& connection, Dialogs& dialogs)
     : stones_(stones),
@@ -47,12 +56,10 @@ ReadyFlow::ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& cont
       dialogs_(dialogs) {}
 
 void ReadyFlow::press() {
+  // A practice game in play goes on while the player waits; an ended one leaves the board. The
+  // final position of a game on the server stays until the next game starts.
   const bool practising = practice_ && practice_->playing();
-  if (!practising) {
-    if (practice_) practice_->give_way();
-    stones_.clear_stones();
-    record_.clear();
-  }
+  if (!practising && practice_) practice_->give_way();
   const std::string box_text = controls_.nickname_text();
   const std::string nickname = trim_spaces(box_text);
   if (nickname.empty()) {
@@ -64,7 +71,7 @@ void ReadyFlow::press() {
   controls_.set_ready_button(text::readied, false);
   controls_.set_status(status::waiting);
   controls_.set_nickname_enabled(false);
-  controls_.set_caption(controls_.caption() + std::string(text::nickname_suffix) + box_text);
+  controls_.set_caption(caption_with_nickname(controls_.caption(), box_text));
   // The practice game's turn stays in sight; the ready button says the player waits.
   if (practising) practice_->show_turn();
 }

@@ -30,6 +30,13 @@ void SingleBoxes::inform(std::string_view text, std::string_view caption, BoxIco
   boxes_.inform(text, caption, icon);
 }
 
+void SingleBoxes::inform_passing(std::string_view text, std::string_view caption) {
+  Key key{std::string(text), std::string(caption)};
+  if (open_.contains(key)) return;
+  const OpenWhile shown(open_, std::move(key));
+  boxes_.inform_passing(text, caption);
+}
+
 bool SingleBoxes::ask_yes_no(std::string_view text, std::string_view caption) {
   Key key{std::string(text), std::string(caption)};
   if (open_.contains(key)) return false;

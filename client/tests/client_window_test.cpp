@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -167,7 +168,7 @@ TEST_F(ClientWindowTest, TheNicknameBoxHasTheFocusAndEnterPressesReady) {
   EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled());
 }
 
-TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndClearedWithTheBoard) {
+TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndKeptUntilTheNextGame) {
   auto* list = control<QListView>(name::move_list);
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));  // ST:白色:真
@@ -191,9 +192,104 @@ TEST_F(ClientWindowTest, TheMovesAreListedNewestInSightAndClearedWithTheBoard) {
   EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(model->index(0, 0))));
 
   ASSERT_TRUE(server.send_all("DSLK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return records.kept.size() == 1; }, 5000));
+  EXPECT_EQ(model->rowCount(), 24);
+  EXPECT_EQ(board->stones().stone_count(), 24);
+  ASSERT_TRUE(server.send_all("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 0; }, 5000));
   EXPECT_EQ(board->stones().stone_count(), 0);
-  ASSERT_EQ(records.kept.size(), 1u);
+}
+
+TEST_F(ClientWindowTest, TheMoveListStepsThroughTheGameAndAnyMoveBringsBackTheLiveBoard) {
+  ASSERT_TRUE(server.send_all("ST:\xBA\xDA\xC9\xAB:\xBC\xD9"));  // ST:黑色:假
+  BoardView* board = control<BoardView>(name::board_view);
+  auto* list = control<QListView>(name::move_list);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(server.send_all("DSXQ:" + std::to_string(100 + 50 * i) + ":100"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->state().my_turn == 1; }, 5000));
+    QTest::mouseClick(board, Qt::LeftButton, {},
+                      board->contentsRect().topLeft() + QPoint(100 + 50 * i, 600));
+    ASSERT_EQ(server.read_some(5s).substr(0, 3), "XQ:");
+  }
+  ASSERT_EQ(list->model()->rowCount(), 6);
+  EXPECT_FALSE(board->showing_past());
+
+  QTest::keyClick(board, Qt::Key_Left);
+  EXPECT_TRUE(board->showing_past());
+  EXPECT_EQ(list->currentIndex().row(), 4);
+  QTest::keyClick(board, Qt::Key_Home);
+  EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+  const QRect second = list->visualRect(list->model()->index(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(list->currentIndex().row(), 1);
+  EXPECT_TRUE(board->showing_past());
+  QTest::keyClick(list, Qt::Key_End);
+  EXPECT_FALSE(board->showing_past());
+
+  QTest::keyClick(board, Qt::Key_Left);
+  ASSERT_TRUE(board->showing_past());
+  ASSERT_TRUE(server.send_all("DSXQ:700:700"));  // the rival's move: the board in play again
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !board->showing_past(); }, 5000));
+  EXPECT_EQ(list->model()->rowCount(), 7);
+  // A click on a past position brings the board in play back and places nothing.
+  QTest::keyClick(board, Qt::Key_Home);
+  QTest::mouseClick(board, Qt::LeftButton, {}, board->contentsRect().topLeft() + QPoint(400, 400));
+  EXPECT_FALSE(board->showing_past());
+  EXPECT_EQ(board->stones().stone_count(), 7);
+  EXPECT_EQ(server.read_some(300ms), "");
+}
+
+TEST_F(ClientWindowTest, TheNicknameBoxKeepsOutWhatCannotTravelAndSaysWhy) {
+  auto* nickname = control<QLineEdit>(name::nickname_box);
+  auto* notice = control<QLabel>(name::nickname_notice);
+  ASSERT_NE(notice, nullptr);
+  QTest::keyClicks(nickname, "Dr:Who");
+  EXPECT_EQ(nickname->text(), "DrWho");
+  EXPECT_EQ(notice->text(), QString::fromUtf8("昵称不能含半角冒号“:”"));
+  nickname->clear();
+  // Typed through an input method, as such characters are.
+  QInputMethodEvent typed;
+  typed.setCommitString(QString::fromUtf8("Zoë😀한"));
+  QApplication::sendEvent(nickname, &typed);
+  EXPECT_EQ(nickname->text(), "Zo");
+  EXPECT_TRUE(notice->text().endsWith(QString::fromUtf8("ë😀한"))) << notice->text().toStdString();
+  QTest::keyClicks(nickname, "e");
+  EXPECT_FALSE(notice->text().isEmpty());  // still in sight while the player types on
+  QTest::keyClick(nickname, Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Zoe:OK:KZ1");
+}
+
+TEST_F(ClientWindowTest, EnterPressesReadyWheneverItIsEnabled) {
+  auto* nickname = control<QLineEdit>(name::nickname_box);
+  auto* ready = control<QPushButton>(name::ready_button);
+  nickname->setText("Tom");
+  QTest::keyClick(nickname, Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
+  QTest::keyClick(window.get(), Qt::Key_Return);  // disabled: nothing goes out
+  ready->setEnabled(true);                        // as the end of a game gives it back
+  ready->setFocus();
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_EQ(server.read_exactly(13, 2s), "NC:Tom:OK:KZ1");
+  EXPECT_EQ(server.read_some(200ms), "");
+}
+
+TEST_F(ClientWindowTest, SettingsComeFromTheStoreAndGoBackWhenTheyChange) {
+  test_support::MemorySettings store;
+  write_player_settings(store, {"Alice", false, 0, 1, 1000, 700});
+  window->remember_in(store, QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(control<QLineEdit>(name::nickname_box)->text(), "Alice");
+  EXPECT_FALSE(control<QCheckBox>(name::sound_switch)->isChecked());
+  EXPECT_EQ(control<QComboBox>(name::level_box)->currentIndex(), 0);
+  EXPECT_EQ(control<QComboBox>(name::colour_box)->currentIndex(), 1);
+  EXPECT_EQ(window->size(), QSize(1000, 700));
+
+  control<QCheckBox>(name::sound_switch)->click();
+  control<QComboBox>(name::level_box)->setCurrentIndex(2);
+  QTest::keyClicks(control<QLineEdit>(name::nickname_box), "!");
+  const PlayerSettings stored = read_player_settings(store);
+  EXPECT_TRUE(stored.sound);
+  EXPECT_EQ(stored.level, 2);
+  EXPECT_EQ(stored.nickname, "Alice!");
 }
 
 TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
@@ -208,6 +304,7 @@ TEST_F(ClientWindowTest, TheSoundCanBeSwitchedOffInTheSidePanel) {
 TEST_F(ClientWindowTest, TheConnectPanelSaysWhyAnAttemptFailedAndRemembersTheServerReached) {
   auto* field = control<QComboBox>(name::server_box);
   auto* button = control<QPushButton>(name::connect_button);
+  // The status line joins the characters of a phrase with word joiners; compared without them.
   auto* status = control<QLabel>(name::status_label);
   ASSERT_NE(field, nullptr);
   ASSERT_NE(button, nullptr);
@@ -234,7 +331,8 @@ TEST_F(ClientWindowTest, TheConnectPanelSaysWhyAnAttemptFailedAndRemembersTheSer
     QTest::keyClicks(field->lineEdit(), QString::fromStdString(c.typed));
     ASSERT_TRUE(button->isEnabled()) << c.typed;
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == c.status; }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return status->text().remove(QChar(0x2060)) == c.status; }, 5000))
         << c.typed << ": " << status->text().toStdString();
     EXPECT_FALSE(control<QPushButton>(name::ready_button)->isEnabled()) << c.typed;
     EXPECT_EQ(button->text(), ui(text::connect));
@@ -244,7 +342,8 @@ TEST_F(ClientWindowTest, TheConnectPanelSaysWhyAnAttemptFailedAndRemembersTheSer
   // Back to the server reached before, chosen from the list.
   field->setCurrentIndex(0);
   QTest::keyClick(field->lineEdit(), Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == ui(status::idle); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return status->text().remove(QChar(0x2060)) == ui(status::idle); }, 5000));
   EXPECT_TRUE(listener.accept(5s).is_open());
   EXPECT_TRUE(control<QPushButton>(name::ready_button)->isEnabled());
 }
@@ -267,7 +366,10 @@ class PracticeWindowTest : public ClientWindowTest {
                       board()->contentsRect().topLeft() + QPoint(x, y));
   }
   BoardView* board() { return control<BoardView>(name::board_view); }
-  QString status_line() { return control<QLabel>(name::status_label)->text(); }
+  // Without the word joiners that keep its phrases whole.
+  QString status_line() {
+    return control<QLabel>(name::status_label)->text().remove(QChar(0x2060));
+  }
 
   static constexpr int easy = 0, hard = 2;
   static constexpr int white = 0, black = 1;
@@ -320,7 +422,7 @@ TEST_F(PracticeWindowTest, APairingEndsItAndTheLateAnswerIsDropped) {
   EXPECT_EQ(board()->stones().stone_count(), 0);
   QTest::qWait(1500);  // past the hard level's time
   EXPECT_EQ(board()->stones().stone_count(), 0);
-  ASSERT_EQ(records.kept.size(), 1u);  // the practice game, unfinished
+  EXPECT_TRUE(records.kept.empty());  // one move of the player's leaves no record
   click_board(400, 400);
   EXPECT_EQ(server.read_exactly(10, 5s), "XQ:400:400");
 }

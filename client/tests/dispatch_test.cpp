@@ -1,5 +1,6 @@
 #include "game_fixture.h"
 
+#include <client/leaving.h>
 #include <client/link_texts.h>
 #include <client/texts.h>
 
@@ -117,15 +118,17 @@ TEST_F(Dispatch, MessagesSharingOneDeliveryAreEachHandled) {
   EXPECT_EQ(state.my_turn, 1);
 
   deliver("DSXQ:600:600" + rival_left_message);
-  EXPECT_EQ(stones.stone_count(), 0);  // the move, then the departure that clears the board
+  EXPECT_EQ(stones.stone_count(), 3);  // the move, then the departure, which keeps the position
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, text::rival_fled);
 }
 
-TEST_F(Dispatch, RivalLeftEndsTheGameAndRestoresTheReadyButton) {
+TEST_F(Dispatch, RivalLeftEndsTheGameKeepsThePositionAndRestoresTheReadyButton) {
   for (const std::string& message : {str("DSLK"), str("DSLK:"), rival_left_message}) {
     SCOPED_TRACE(message);
     dialogs.boxes.clear();
+    store.kept.clear();
+    stones.clear_stones();
     start_as(gbk::black);
     state.my_turn = 1;
     stones.add_stone(gbk::white, 400, 400);
@@ -135,11 +138,13 @@ TEST_F(Dispatch, RivalLeftEndsTheGameAndRestoresTheReadyButton) {
     deliver(message);
 
     ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(store.kept.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, text::rival_fled);
     EXPECT_EQ(dialogs.boxes[0].caption, text::fled_caption);
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::none);
     EXPECT_FALSE(dialogs.boxes[0].question);
-    EXPECT_EQ(stones.stone_count(), 0);
+    EXPECT_EQ(tag_at(400, 400), gbk::white);
+    EXPECT_EQ(controls.status, status::rival_left);
     EXPECT_EQ(controls.ready_caption, text::ready);
     EXPECT_TRUE(controls.ready_enabled);
     EXPECT_FALSE(controls.nickname_enabled);
@@ -149,6 +154,72 @@ TEST_F(Dispatch, RivalLeftEndsTheGameAndRestoresTheReadyButton) {
   // The colour stays set, so a click still reaches the move handling.
   moves.board_click(163, 241);
   EXPECT_EQ(tag_at(150, 250), gbk::black);
+}
+
+// The loser answered its box and closed its window: the winner's game had ended already.
+TEST_F(Dispatch, ARivalLeavingAfterTheEndKeepsThePositionAndTheOpenResultBox) {
+  struct Case {
+    const char* when;
+    bool box_open;  // the departure arrives while the result box is open
+    bool readied;   // the winner has readied again since
+  };
+  for (const Case& c : {Case{"box open", true, false}, Case{"box answered No", false, false},
+                        Case{"readied again", false, true}}) {
+    SCOPED_TRACE(c.when);
+    stones.clear_stones();
+    dialogs.boxes.clear();
+    store.kept.clear();
+    controls.status.clear();
+    start_as(gbk::white);
+    controls.set_ready_button(text::readied, false);
+    for (int column = 3; column <= 6; ++column) stones.add_stone(gbk::white, column * 50, 400);
+    std::string status_while_open;
+    bool ready_while_open = false;
+    if (c.box_open) {
+      dialogs.while_open = [&] {
+        deliver(rival_left_message);
+        status_while_open = controls.status;
+        ready_while_open = controls.ready_enabled;
+      };
+    }
+    moves.board_click(350, 400);  // white wins
+    if (c.readied) controls.set_ready_button(text::readied, false);
+    const std::string status_before = controls.status;
+    if (!c.box_open) deliver(rival_left_message);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);  // the result box alone, never the flight
+    EXPECT_EQ(dialogs.boxes[0].caption, text::won_caption);
+    EXPECT_EQ(stones.stone_count(), 5);
+    EXPECT_EQ(controls.five.size(), 5u);  // still ringed
+    ASSERT_EQ(store.kept.size(), 1u);
+    EXPECT_NE(store.kept[0].find("RE[W+]"), std::string::npos);
+    if (c.box_open) {
+      EXPECT_EQ(status_while_open, status::rival_left);
+      EXPECT_TRUE(ready_while_open);
+    } else if (c.readied) {
+      EXPECT_EQ(controls.status, status_before);  // still waiting for a new rival
+      EXPECT_FALSE(controls.ready_enabled);
+    } else {
+      EXPECT_EQ(controls.status, status::rival_left);
+      EXPECT_TRUE(controls.ready_enabled);
+    }
+  }
+}
+
+TEST_F(Dispatch, ClosingTheWindowMidGameAsksFirstAndKeepsTheGameAsAForfeit) {
+  start_as(gbk::white);
+  moves.board_click(400, 400);
+  dialogs.answers = {false, true};
+  EXPECT_FALSE(confirm_leaving(state, record, dialogs, nullptr));
+  EXPECT_TRUE(store.kept.empty());
+  EXPECT_TRUE(confirm_leaving(state, record, dialogs, nullptr));
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, text::leave_question);
+  ASSERT_EQ(store.kept.size(), 1u);
+  EXPECT_NE(store.kept[0].find("RE[B+F]\n;W[hh])"), std::string::npos) << store.kept[0];
+  // After the end of a game nothing is asked.
+  EXPECT_TRUE(confirm_leaving(state, record, dialogs, nullptr));
+  EXPECT_EQ(dialogs.boxes.size(), 2u);
 }
 
 TEST_F(Dispatch, ABrokenConnectionWarnsAndKeepsTheCutGameInSightWithoutTakingMoves) {
@@ -193,12 +264,13 @@ class WhileTheWinBoxIsOpen : public GameFixture {
   std::int32_t turn_while_open = -1;
 };
 
-TEST_F(WhileTheWinBoxIsOpen, ARivalMoveIsAppliedAndYesClearsItAgain) {
+TEST_F(WhileTheWinBoxIsOpen, ARivalMoveIsAppliedAndYesPlaysAgain) {
   win_with_a_rival_move_arriving(true);
 
   EXPECT_EQ(stones_while_open, 6);
   EXPECT_EQ(turn_while_open, 1);
-  EXPECT_EQ(stones.stone_count(), 0);
+  EXPECT_EQ(stones.stone_count(), 6);
+  EXPECT_EQ(plays_again, 1);
   EXPECT_EQ(state.my_turn, 0);
   EXPECT_EQ(state.rival_move_pending, 0);
 }
@@ -211,13 +283,13 @@ TEST_F(WhileTheWinBoxIsOpen, NoLeavesTheStateAsTheRivalMoveLeftIt) {
   EXPECT_EQ(state.my_turn, 1);
 }
 
-TEST_F(Dispatch, ARivalMoveDuringTheDepartureBoxIsClearedWithTheBoard) {
+TEST_F(Dispatch, ARivalMoveDuringTheDepartureBoxIsPlacedAndKept) {
   start_as(gbk::black);
   dialogs.while_open = [this] { deliver("DSXQ:163:241"); };
 
   deliver(rival_left_message);
 
-  EXPECT_EQ(stones.stone_count(), 0);
+  EXPECT_EQ(tag_at(150, 250), gbk::white);
   EXPECT_EQ(state.my_turn, 1);
   EXPECT_TRUE(controls.ready_enabled);
 }

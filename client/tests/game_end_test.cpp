@@ -44,7 +44,9 @@ TEST_F(GameEnd, TheLoserIsToldAndEitherAnswerFreesTheReadyButton) {
       EXPECT_EQ(turn_while_open, 0);
       EXPECT_EQ(state.my_turn, 0);
       EXPECT_TRUE(connection.sent.empty());
-      EXPECT_EQ(stones.stone_count(), again ? 0 : 5);
+      EXPECT_EQ(stones.stone_count(), 5);  // until the next game starts
+      EXPECT_EQ(plays_again, again ? 1 : 0);
+      plays_again = 0;
       EXPECT_EQ(controls.ready_caption, text::ready);
       EXPECT_TRUE(controls.ready_enabled);
       EXPECT_EQ(controls.five, (std::vector<BoardPoint>{
@@ -75,7 +77,8 @@ TEST_F(GameEnd, TheRivalsTwoHundredAndTwentyFifthStoneIsADrawAndSendsNothing) {
   EXPECT_EQ(dialogs.boxes[0].caption, text::draw_caption);
   EXPECT_EQ(state.my_turn, 0);
   EXPECT_TRUE(connection.sent.empty());
-  EXPECT_EQ(stones.stone_count(), 0);
+  EXPECT_EQ(stones.stone_count(), 225);
+  EXPECT_EQ(plays_again, 1);
   EXPECT_TRUE(controls.ready_enabled);
 }
 
@@ -105,6 +108,9 @@ struct StatusStep {
 
 class Status : public GameFixture {
  protected:
+  Status() {
+    moves.set_play_again([this] { ready.press(); });
+  }
   ReadyFlow ready{stones, record, controls, connection, dialogs};
 };
 
@@ -145,6 +151,7 @@ TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
          deliver(relayed(250, 600));
        },
        str(status::lost)},
+      {"rival left after the end", [&] { deliver("DSLK"); }, str(status::rival_left)},
       {"rival five, answered Yes",
        [&] {
          stones.clear_stones();
@@ -152,8 +159,9 @@ TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {
          dialogs.answers = {true};
          deliver(relayed(250, 600));
        },
-       str(status::idle)},
-      {"rival left", [&] { deliver("DSLK"); }, str(status::rival_left)},
+       str(status::waiting)},
+      {"the old rival leaving is no news to a player waiting for a new one",
+       [&] { deliver("DSLK"); }, str(status::waiting)},
   };
   for (const StatusStep& step : steps) {
     step.act();

@@ -19,9 +19,14 @@ namespace gbk = protocol::gbk;
 
 class GameFixture : public ::testing::Test {
  protected:
-  GameFixture() { built_in::install_stone_templates(stones); }
+  GameFixture() {
+    built_in::install_stone_templates(stones);
+    moves.set_play_again([this] { ++plays_again; });
+  }
 
+  // A game on the server in progress, as "ST" starts it.
   void start_as(std::string_view colour) {
+    record.start(colour, "Tom");
     state.my_colour = colour;
     state.rival_colour = colour == gbk::white ? gbk::black : gbk::white;
     state.my_turn = colour == gbk::white ? 1 : 0;
@@ -51,6 +56,7 @@ class GameFixture : public ::testing::Test {
   GameRecord record{store, [] { return LocalTime{2026, 12, 13, 2, 15, 30}; }};
   Moves moves{state, stones, record, connection, dialogs, controls};
   Dispatch dispatch{state, moves, stones, record, dialogs, controls};
+  int plays_again = 0;  // Yes to "play again?"
 };
 
 inline std::string str(std::string_view text) { return std::string(text); }

@@ -102,7 +102,7 @@ class RecordedPlay : public GameFixture {
   ReadyFlow ready{stones, record, controls, connection, dialogs};
 };
 
-TEST_F(RecordedPlay, AWonGameIsKeptWithItsMovesInOrderAndTheBoardClearsTheList) {
+TEST_F(RecordedPlay, AWonGameIsKeptWithItsMovesInOrderAndTheNextGameClearsTheList) {
   deliver("ST:\xB0\xD7\xC9\xAB:\xD5\xE6");  // ST:白色:真
   EXPECT_EQ(controls.calls, 1);
   for (int i = 0; i < 4; ++i) {
@@ -119,7 +119,10 @@ TEST_F(RecordedPlay, AWonGameIsKeptWithItsMovesInOrderAndTheBoardClearsTheList) 
   EXPECT_EQ(store.kept[0],
             "(;FF[4]GM[4]SZ[15]CA[GBK]AP[board_client]DT[2026-12-13]PW[Alice]RE[W+]\n"
             ";W[bh];B[bj];W[ch];B[cj];W[dh];B[dj];W[eh];B[ej];W[fh])\n");
-  EXPECT_TRUE(record.moves().empty()) << "Yes clears the board and the list with it";
+  EXPECT_EQ(record.moves().size(), 9u) << "the final position stays until the next game";
+  deliver("ST:\xB0\xD7\xC9\xAB:\xD5\xE6");
+  EXPECT_TRUE(record.moves().empty());
+  EXPECT_EQ(stones.stone_count(), 0);
 }
 
 TEST_F(RecordedPlay, ALostGameAndADrawAreKeptOnTheSideThatDidNotMoveLast) {
@@ -132,7 +135,7 @@ TEST_F(RecordedPlay, ALostGameAndADrawAreKeptOnTheSideThatDidNotMoveLast) {
   EXPECT_NE(store.kept[0].find("PB[Alice]RE[W+]"), std::string::npos) << store.kept[0];
   EXPECT_EQ(record.moves().size(), 9u) << "No keeps the stones and the list";
   ready.press();
-  EXPECT_TRUE(record.moves().empty());
+  EXPECT_EQ(record.moves().size(), 9u) << "until the next game starts";
 }
 
 TEST_F(RecordedPlay, TheRivalsFlightAndABrokenConnectionEndTheGameInProgress) {
@@ -141,7 +144,7 @@ TEST_F(RecordedPlay, TheRivalsFlightAndABrokenConnectionEndTheGameInProgress) {
   deliver("DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA");
   ASSERT_EQ(store.kept.size(), 1u);
   EXPECT_NE(store.kept[0].find("RE[W+F]\n;W[hh])"), std::string::npos) << store.kept[0];
-  EXPECT_TRUE(record.moves().empty());
+  EXPECT_EQ(record.moves().size(), 1u);
   EXPECT_EQ(controls.calls, 2);
 
   dispatch.on_connection_broken();  // no game in progress any more

@@ -2,6 +2,8 @@
 
 #include <client/texts.h>
 
+#include <functional>
+
 namespace client::testing {
 namespace {
 
@@ -112,7 +114,7 @@ TEST_F(Moves, AClickBeforeAnyGameSaysThereIsNoRivalYet) {
   EXPECT_TRUE(connection.sent.empty());
 }
 
-TEST_F(Moves, AWinSendsTheMoveThenTheResultBeforeAskingAndYesStartsAfresh) {
+TEST_F(Moves, AWinSendsTheMoveThenTheResultBeforeAskingAndYesPlaysAgainOverTheFinalPosition) {
   start_as(gbk::white);
   controls.set_ready_button(text::readied, false);
   four_white_in_row_8(stones);
@@ -129,7 +131,8 @@ TEST_F(Moves, AWinSendsTheMoveThenTheResultBeforeAskingAndYesStartsAfresh) {
   EXPECT_TRUE(dialogs.boxes[0].question);
   EXPECT_EQ(dialogs.boxes[0].text, white_won_question);
   EXPECT_EQ(dialogs.boxes[0].caption, text::won_caption);
-  EXPECT_EQ(stones.stone_count(), 0);
+  EXPECT_EQ(stones.stone_count(), 5);  // until the next game starts
+  EXPECT_EQ(plays_again, 1);
   EXPECT_EQ(controls.ready_caption, text::ready);
   EXPECT_TRUE(controls.ready_enabled);
   EXPECT_EQ(state.my_turn, 0);
@@ -170,6 +173,7 @@ TEST_F(Moves, TheTwoHundredAndTwentyFifthStoneIsADraw) {
     start_as(gbk::white);
     fill_all_but_the_last_point();
     dialogs.answers = {again};
+    plays_again = 0;
 
     moves.board_click(760, 740);
 
@@ -178,11 +182,67 @@ TEST_F(Moves, TheTwoHundredAndTwentyFifthStoneIsADraw) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, text::draw_play_again);
     EXPECT_EQ(dialogs.boxes[0].caption, text::draw_caption);
-    EXPECT_EQ(stones.stone_count(), again ? 0 : 225);
+    EXPECT_EQ(stones.stone_count(), 225);  // by either answer, until the next game starts
     EXPECT_EQ(controls.ready_caption, text::ready);
     EXPECT_TRUE(controls.ready_enabled);  // by either answer
-    EXPECT_EQ(state.my_turn, 0);          // cleared when white's move went out, by either answer
+    EXPECT_EQ(plays_again, again ? 1 : 0);
+    EXPECT_EQ(state.my_turn, 0);  // cleared when white's move went out, by either answer
   }
+}
+
+TEST_F(Moves, AClickOutOfTurnAfterTheEndOfAGameOpensNoBox) {
+  start_as(gbk::white);
+  four_white_in_row_8(stones);
+  moves.board_click(350, 400);  // the win; No keeps the final position
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  moves.board_click(600, 600);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(stones.stone_count(), 5);
+  EXPECT_EQ(connection.sent.size(), 2u);  // the winning move and its result only
+}
+
+// A box about the board closes by itself once what it says no longer holds.
+TEST_F(Moves, ABoxAboutTheBoardClosesWhenTheBoardChangesOrAGameStarts) {
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;
+    int x, y;             // the click that opens the box
+    std::string arrives;  // while it is open
+    std::string_view box;
+  };
+  const Case cases[] = {
+      {"not your turn, then the rival moved", [&] { start_as(gbk::black); }, 400, 400,
+       "DSXQ:100:100", text::wait_for_rival},
+      {"no rival yet, then a game started", [] {}, 400, 400, "ST:" + str(gbk::white) + ":x",
+       text::no_rival_yet},
+      {"point taken, then a new game cleared the board",
+       [&] {
+         start_as(gbk::white);
+         stones.add_stone(gbk::black, 400, 400);
+       },
+       400, 400, "ST:" + str(gbk::black) + ":x", text::point_taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = {};
+    stones.clear_stones();
+    dialogs.boxes.clear();
+    dialogs.withdrawn = 0;
+    c.set_up();
+    dialogs.while_open = [&] { deliver(c.arrives); };
+
+    moves.board_click(c.x, c.y);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, c.box);
+    EXPECT_EQ(dialogs.withdrawn, 1);
+  }
+  // A box that still holds stays open.
+  state = {};
+  dialogs.withdrawn = 0;
+  dialogs.while_open = [&] { deliver("DSXQ:100:100"); };  // no game: nothing is placed
+  moves.board_click(400, 400);
+  EXPECT_EQ(dialogs.withdrawn, 0);
 }
 
 TEST_F(Moves, ARivalMoveOntoAnOccupiedPointPlacesNothingButGivesTheTurn) {

@@ -1,5 +1,6 @@
 #include "game_fixture.h"
 
+#include <client/leaving.h>
 #include <client/practice.h>
 #include <client/ready_flow.h>
 #include <client/texts.h>
@@ -93,6 +94,7 @@ TEST_F(PracticeGame, ColoursInTurnChangeWithEveryGame) {
       {ColourChoice::in_turn, gbk::white}, {ColourChoice::white, gbk::white},
       {ColourChoice::in_turn, gbk::black},
   };
+  dialogs.answers = {true, true, true, true};  // yes, leave the game in play for the next
   for (const auto& [choice, colour] : games) {
     practice.start(Level::easy, choice);
     EXPECT_EQ(controls.own_stone, colour);
@@ -134,7 +136,7 @@ TEST_F(PracticeGame, ThePlayersFiveIsJudgedAnnouncedAndKeptWithNothingSent) {
   EXPECT_FALSE(practice.playing());
 }
 
-TEST_F(PracticeGame, TheComputersFiveIsALossAndYesClearsTheBoard) {
+TEST_F(PracticeGame, TheComputersFiveIsALossAndYesStartsTheNextPracticeGame) {
   controls.set_ready_button(text::readied, false);  // the player waits for a rival meanwhile
   practice.start(Level::medium, ColourChoice::black);
   for (int x = 2; x <= 5; ++x) {
@@ -148,11 +150,17 @@ TEST_F(PracticeGame, TheComputersFiveIsALossAndYesClearsTheBoard) {
   EXPECT_EQ(dialogs.boxes[0].text, str(text::regret) + str(gbk::white) + str(text::won_play_again));
   EXPECT_EQ(dialogs.boxes[0].caption, text::lost_caption);
   EXPECT_NE(kept().find("RE[W+]"), std::string::npos) << kept();
+  // The next game, with the colour chosen: the computer, white, opens it on a cleared board.
   EXPECT_EQ(stones.stone_count(), 0);
-  EXPECT_FALSE(practice.holds_board());
+  EXPECT_TRUE(practice.playing());
+  EXPECT_EQ(controls.own_stone, gbk::black);
+  EXPECT_EQ(computer.requests.size(), 6u);
+  EXPECT_EQ(controls.status, turn_status(gbk::black, status::computer_thinking));
   EXPECT_EQ(controls.ready_caption, text::readied);  // still waiting: the button is the server's
   EXPECT_FALSE(controls.ready_enabled);
-  EXPECT_EQ(controls.status, status::waiting);
+  answer(7, 7);
+  EXPECT_EQ(tag_at(400, 400), gbk::white);
+  EXPECT_EQ(store.kept.size(), 1u);
   EXPECT_TRUE(connection.sent.empty());
 }
 
@@ -185,8 +193,7 @@ TEST_F(PracticeGame, APairingEndsItAndALateAnswerIsDropped) {
   EXPECT_EQ(stones.stone_count(), 0);
   EXPECT_TRUE(record.moves().empty());
   EXPECT_FALSE(practice.holds_board());
-  ASSERT_EQ(store.kept.size(), 1u);
-  EXPECT_EQ(kept().find("RE["), std::string::npos) << kept();  // kept, without a result
+  EXPECT_TRUE(store.kept.empty());  // one move of the player's: a stray press, not a game
   EXPECT_EQ(state.my_colour, gbk::white);
   EXPECT_EQ(controls.status, turn_status(gbk::white, status::your_move));
 
@@ -257,11 +264,152 @@ TEST_F(PracticeGame, ANewGameCancelsTheThinkAndItsLateAnswer) {
   practice.start(Level::hard, ColourChoice::black);
   ASSERT_EQ(computer.requests.size(), 1u);
   const std::uint64_t old = computer.requests[0].id;
+  dialogs.answers = {true};
   practice.start(Level::easy, ColourChoice::white);
-  EXPECT_EQ(computer.cancels, 1);
+  EXPECT_GE(computer.cancels, 1);
   practice.computer_moved(old, {7, 7});
   EXPECT_EQ(stones.stone_count(), 0);
   EXPECT_EQ(controls.status, turn_status(gbk::white, status::your_move));
+}
+
+// Leaving a practice game in play on purpose: asked first; the game is kept, lost by forfeit,
+// once the player has made two moves, and left without a file before that.
+TEST_F(PracticeGame, LeavingAGameInPlayAsksFirstAndKeepsItAsAForfeit) {
+  struct Case {
+    const char* name;
+    int own_moves;
+    bool answer;
+    bool left;
+    const char* kept;  // the result kept, or nothing
+  };
+  const Case cases[] = {
+      {"No: the game goes on", 3, false, false, nullptr},
+      {"Yes after three moves", 3, true, true, "RE[B+F]"},
+      {"Yes after one move", 1, true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    practice.give_way();
+    store.kept.clear();
+    dialogs.boxes.clear();
+    practice.start(Level::easy, ColourChoice::white);
+    for (int i = 0; i < c.own_moves; ++i) {
+      play(3 + i, 3);
+      answer(2 + i, 12);
+    }
+    const int stones_before = stones.stone_count();
+    dialogs.answers = {c.answer};
+
+    const bool left = confirm_leaving(state, record, dialogs, &practice);
+
+    EXPECT_EQ(left, c.left);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, text::leave_question);
+    EXPECT_EQ(dialogs.boxes[0].caption, text::leave_caption);
+    EXPECT_TRUE(dialogs.boxes[0].question);
+    if (c.kept) {
+      ASSERT_EQ(store.kept.size(), 1u);
+      EXPECT_NE(kept().find(c.kept), std::string::npos) << kept();
+    } else {
+      EXPECT_TRUE(store.kept.empty()) << kept();
+    }
+    EXPECT_EQ(practice.playing(), !c.left);
+    EXPECT_EQ(stones.stone_count(), stones_before);
+  }
+  // Nothing in play: no question.
+  dialogs.boxes.clear();
+  EXPECT_TRUE(confirm_leaving(state, record, dialogs, nullptr));
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(PracticeGame, ANewPracticeGameMidGameAsksFirst) {
+  practice.start(Level::easy, ColourChoice::white);
+  play(8, 8);
+  answer(7, 6);
+  play(9, 9);
+  answer(2, 2);
+  dialogs.answers = {false};
+  practice.start(Level::easy, ColourChoice::black);
+  EXPECT_EQ(stones.stone_count(), 4);  // No: the game goes on
+  EXPECT_EQ(controls.own_stone, gbk::white);
+  dialogs.answers = {true};
+  practice.start(Level::easy, ColourChoice::black);
+  EXPECT_EQ(controls.own_stone, gbk::black);
+  ASSERT_EQ(store.kept.size(), 1u);
+  EXPECT_NE(kept().find("RE[B+F]"), std::string::npos) << kept();
+}
+
+TEST_F(PracticeGame, UndoTakesBackThePlayersMoveAndTheComputersAnswer) {
+  struct Case {
+    const char* name;
+    ColourChoice colour;
+    int answered;      // player's moves the computer has answered
+    bool thinking;     // one more move of the player's, the computer still thinking
+    bool taken;        // whether anything is taken back
+    std::size_t left;  // moves left
+  };
+  const Case cases[] = {
+      {"after two answered moves", ColourChoice::white, 2, false, true, 2},
+      {"while the computer thinks", ColourChoice::white, 1, true, true, 2},
+      {"nothing played yet", ColourChoice::white, 0, false, false, 0},
+      {"as black, after one answered move", ColourChoice::black, 1, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.answers = {true};
+    practice.start(Level::easy, c.colour);
+    if (c.colour == ColourChoice::black) answer(7, 7);
+    for (int i = 0; i < c.answered; ++i) {
+      play(2 + i, 2);
+      answer(1 + i, 13);
+    }
+    if (c.thinking) play(12, 12);
+    const std::size_t requests = computer.requests.size();
+
+    EXPECT_EQ(practice.undo(), c.taken);
+
+    EXPECT_EQ(record.moves().size(), c.left);
+    EXPECT_EQ(stones.stone_count(), static_cast<int>(c.left));
+    EXPECT_TRUE(practice.playing());
+    EXPECT_EQ(
+        controls.status,
+        turn_status(c.colour == ColourChoice::white ? gbk::white : gbk::black, status::your_move));
+    if (c.taken && c.thinking) {
+      EXPECT_GE(computer.cancels, 1);
+      answer(5, 5);  // the late answer to the think taken back
+      EXPECT_EQ(stones.stone_count(), static_cast<int>(c.left));
+    }
+    EXPECT_EQ(computer.requests.size(), requests);
+    // The player moves again and the computer answers the new position.
+    play(9, 9);
+    EXPECT_EQ(tag_at(450, 450), c.colour == ColourChoice::white ? gbk::white : gbk::black);
+    EXPECT_EQ(computer.requests.size(), requests + 1);
+  }
+}
+
+TEST_F(PracticeGame, AHintIsAMarkForThePlayersSideAndNoStone) {
+  practice.start(Level::easy, ColourChoice::white);
+  play(8, 8);
+  answer(7, 6);
+  practice.ask_hint();
+  ASSERT_EQ(computer.requests.size(), 2u);
+  EXPECT_EQ(computer.requests.back().side, engine::Side::white);
+  practice.computer_moved(computer.requests.back().id, {9, 8});
+  EXPECT_EQ(controls.hints, (std::vector<BoardPoint>{{500, 450}}));
+  EXPECT_EQ(stones.stone_count(), 2);
+  EXPECT_EQ(record.moves().size(), 2u);
+  EXPECT_EQ(controls.status, turn_status(gbk::white, status::your_move));
+
+  // A hint that comes after the player has moved is no hint any more.
+  practice.ask_hint();
+  const std::uint64_t late = computer.requests.back().id;
+  play(2, 2);
+  practice.computer_moved(late, {3, 3});
+  EXPECT_EQ(controls.hints.size(), 1u);
+  EXPECT_EQ(stones.stone_count(), 3);
+  // Nor is one asked while the computer thinks.
+  practice.ask_hint();
+  EXPECT_EQ(computer.requests.size(), 4u);
 }
 
 // A whole game with the real engine on both sides: the player's moves chosen by the hard level,

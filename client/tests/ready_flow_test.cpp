@@ -97,23 +97,30 @@ TEST_F(ReadyFlowTest, TheNicknameGoesOutUncheckedColonsAndTabsIncluded) {
   }
 }
 
-TEST_F(ReadyFlowTest, EveryPressClearsTheBoardAndAPressAfterAGameAppendsTheSuffixAgain) {
+TEST_F(ReadyFlowTest, APressAfterAGameKeepsTheFinalPositionAndNamesThePlayerOnceInTheTitle) {
   controls.nickname = "Tom ";
   flow.press();
   stones.add_stone(protocol::gbk::white, 400, 400);
   controls.set_ready_button(text::ready, true);  // the game is over
 
-  flow.press();
+  for (int game = 0; game < 4; ++game) flow.press();
 
-  EXPECT_EQ(stones.stone_count(), 0);
-  EXPECT_EQ(connection.sent, (std::vector<std::string>{"NC:Tom:OK", "NC:Tom:OK"}));
-  const std::string suffix = std::string(text::nickname_suffix) + "Tom ";
-  EXPECT_EQ(controls.window_caption, "title" + suffix + suffix);
+  EXPECT_EQ(stones.stone_count(), 1);  // until the next game starts
+  EXPECT_EQ(connection.sent, std::vector<std::string>(5, "NC:Tom:OK"));
+  EXPECT_EQ(controls.window_caption, "title" + std::string(text::nickname_suffix) + "Tom ");
+}
 
-  stones.add_stone(protocol::gbk::white, 400, 400);
-  controls.nickname = " ";
-  flow.press();  // refused, but the board is cleared first
-  EXPECT_EQ(stones.stone_count(), 0);
+TEST(CaptionWithNickname, NamesThePlayerOnceWhateverTheCaptionHeld) {
+  const std::string suffix(text::nickname_suffix);
+  const std::pair<std::string, std::string> cases[] = {
+      {"title", "title" + suffix + "Tom"},
+      {"title" + suffix + "Tom", "title" + suffix + "Tom"},
+      {"title" + suffix + "Tom" + suffix + "Tom", "title" + suffix + "Tom"},
+      // A suffix's first byte as the second byte of a character is no suffix.
+      {"\x81" + suffix, "\x81" + suffix + suffix + "Tom"},
+  };
+  for (const auto& [caption, expected] : cases)
+    EXPECT_EQ(caption_with_nickname(caption, "Tom"), expected);
 }
 
 }  // namespace

@@ -28,14 +28,15 @@ struct Style {
   // Threat-space quiescence at the leaves (fours, and answers to open threes) in place of the
   // wins by fours sought at every node of the tree.
   bool quiescence = false;
+  int overlook = 0;  // percent of thinks that miss the rival's threats, as a beginner does
 };
 
 Style style_of(Level level) {
   switch (level) {
     case Level::easy:
-      return {2, 8, 160, false, false};
+      return {2, 8, 160, false, false, false, 30};
     case Level::medium:
-      return {4, 12, 24, true, false};
+      return {4, 12, 0, true, true, true};
     case Level::hard:
       break;
   }
@@ -389,6 +390,12 @@ SearchReport Think::run() {
     return finish(board_.index(board_.size() / 2, board_.size() / 2), 0, false);
   if (const auto& fives = board_.threats(a).five; !fives.empty())
     return finish(fives.first(), mate - 1, true);
+  // Now and then a beginner looks only at its own likely moves and takes one of them.
+  if (style_.overlook > 0 && std::uniform_int_distribution<int>(0, 99)(rng_) < style_.overlook) {
+    if (const std::vector<int> likely = candidates(style_.width, -1, 0); !likely.empty())
+      return finish(likely[std::uniform_int_distribution<std::size_t>(0, likely.size() - 1)(rng_)],
+                    0, false);
+  }
   if (const auto& fives = board_.threats(d).five; !fives.empty())
     return finish(fives.first(), fives.many() ? -mate + 2 : 0, false);
 

@@ -31,9 +31,10 @@ const std::vector<Tactic> answers = {
     // Both have a four; the mover's own five comes first.
     {"WinInOne", {"", "", "..WWWW.", "", "", "BBBB."}, Side::white, {{1, 2}, {6, 2}}},
     // The rival's only five point, whatever else looks tempting.
-    {"BlockAFour", {"", "", ".WWW.", "", "", "BBBB.W"}, Side::white, {{4, 5}}},
+    // A beginner may overlook the rival's four: only the stronger levels are held to blocks.
+    {"BlockAFour", {"", "", ".WWW.", "", "", "BBBB.W"}, Side::white, {{4, 5}}, false},
     // White's own point between four and one makes six: no win there, so it blocks black.
-    {"OwnSixIsNoFive", {"", "", "WWWW.WB", "", "", ".BBBBW"}, Side::white, {{0, 5}}},
+    {"OwnSixIsNoFive", {"", "", "WWWW.WB", "", "", ".BBBBW"}, Side::white, {{0, 5}}, false},
     // Black's point between four and one makes six: no threat, so white makes its open four.
     {"RivalSixIsNoThreat",
      {"", "", "BBBB.B", "", "", "..WWW..", "", "W"},

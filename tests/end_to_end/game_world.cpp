@@ -63,8 +63,9 @@ void GameWorld::SetUp() {
   // Games the clients keep go here, not into the home of whoever runs the tests.
   data_home_ = root_ + "/data";
   setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-  // And the servers they reached are remembered here.
-  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+  // And what they remember (nickname, settings, the servers they reached), too.
+  config_home_ = root_ + "/config";
+  setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
 }
 
 void GameWorld::use_screen(int width, int height, bool window_manager) {
@@ -204,6 +205,8 @@ Player& GameWorld::start_player_without_server() {
 
 void GameWorld::get_ready(Player& player, const std::string& nickname) {
   click_control(player, controls_of(player).nickname_box);
+  // The box may hold the nickname the last window remembered: typed over, as a person would.
+  x_->key("ctrl+a");
   x_->type(nickname);
   press_ready(player);
 }

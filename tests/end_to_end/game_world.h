@@ -80,7 +80,7 @@ class GameWorld : public testing::Test {
 
   test_support::TempDir root_dir_{"five-e2e"};  // removed after TearDown
   std::unique_ptr<XSession> x_;
-  std::string root_, server_dir_, client_dir_, artifacts_dir_, data_home_;
+  std::string root_, server_dir_, client_dir_, artifacts_dir_, data_home_, config_home_;
   double scale_ = 1;  // Qt's scale factor for the programs
   int port_ = 0;
   std::unique_ptr<ChildProcess> server_;

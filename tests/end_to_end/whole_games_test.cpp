@@ -22,7 +22,7 @@ std::string move_log(const Move& m) {
 
 using WholeGames = GameWorld;
 
-TEST_F(WholeGames, WhiteWinsAndTheBoardClearsAfterYes) {
+TEST_F(WholeGames, WhiteWinsAndYesReadiesAgainWithTheFinalPositionInSight) {
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& white = start_player();
   Player& black = start_player();
@@ -51,9 +51,10 @@ TEST_F(WholeGames, WhiteWinsAndTheBoardClearsAfterYes) {
   for (const Move& m : white_moves) EXPECT_EQ(point_on_board(white, m.x, m.y), Point::white);
   for (const Move& m : black_moves) EXPECT_EQ(point_on_board(white, m.x, m.y), Point::black);
 
-  ASSERT_NO_FATAL_FAILURE(answer_box(white, "赢了", "Return"));  // Yes
-  for (const Move& m : white_moves) EXPECT_TRUE(wait_for_point(white, m.x, m.y, Point::empty));
-  for (const Move& m : black_moves) EXPECT_TRUE(wait_for_point(white, m.x, m.y, Point::empty));
+  ASSERT_NO_FATAL_FAILURE(answer_box(white, "赢了", "Return"));  // Yes: ready again at once
+  EXPECT_TRUE(wait_for_log("收到的数据：NC:Alice:OK", 2)) << "Yes did not ready again";
+  for (const Move& m : white_moves) EXPECT_EQ(point_on_board(white, m.x, m.y), Point::white);
+  for (const Move& m : black_moves) EXPECT_EQ(point_on_board(white, m.x, m.y), Point::black);
   EXPECT_EQ(log_count(" 位置："), 9);
 }
 
@@ -76,14 +77,15 @@ TEST_F(WholeGames, TheLoserIsToldAndBothPlayAgainAfterYes) {
   ASSERT_TRUE(x_->find_window(black.process->pid(), "^输了$")) << "black was not told of the loss";
   ASSERT_NO_FATAL_FAILURE(answer_box(black, "输了", "Return"));  // Yes
   ASSERT_NO_FATAL_FAILURE(answer_box(white, "赢了", "Return"));  // Yes
+  // Each Yes readied its player again, as a press of 准备 would: the server pairs them anew.
+  ASSERT_TRUE(wait_for_log("收到的数据：NC:Bob:OK", 2));
+  ASSERT_TRUE(wait_for_log("收到的数据：NC:Alice:OK", 2));
+  ASSERT_TRUE(wait_for_log("   VS   ", 2)) << "no second game";
   for (const Move& m : white_moves) EXPECT_TRUE(wait_for_point(black, m.x, m.y, Point::empty));
 
-  press_ready(white);
-  ASSERT_TRUE(wait_for_log("收到的数据：NC:Alice:OK", 2));
-  press_ready(black);
-  ASSERT_TRUE(wait_for_log("   VS   ", 2)) << "no second game";
-  click_board(white, 400, 400);
-  EXPECT_TRUE(wait_for_point(black, 400, 400, Point::white))
+  // Black readied first this time and plays white.
+  click_board(black, 400, 400);
+  EXPECT_TRUE(wait_for_point(white, 400, 400, Point::white))
       << "the second game's first move did not arrive";
 }
 
@@ -109,9 +111,10 @@ TEST_F(WholeGames, ARivalWhoLeavesIsAnnouncedAndANewRivalCanBeFound) {
   Player& newcomer = start_player();
   press_ready(stayer);  // the nickname box stays locked with the same name
   ASSERT_TRUE(wait_for_log("NC:Stay:OK", 2)) << "the ready button was not enabled again";
-  EXPECT_TRUE(wait_for_point(stayer, 400, 400, Point::empty)) << "the board was not cleared";
+  EXPECT_EQ(point_on_board(stayer, 400, 400), Point::white) << "the position was not kept";
   get_ready(newcomer, "Next");
   ASSERT_TRUE(wait_for_log("   VS   ", 2)) << "the stayer was not paired again";
+  EXPECT_TRUE(wait_for_point(stayer, 400, 400, Point::empty)) << "the next game kept the board";
   EXPECT_TRUE(stone_in_picture_box(newcomer, Point::black));
   click_board(stayer, 450, 450);
   EXPECT_TRUE(wait_for_point(newcomer, 450, 450, Point::white));

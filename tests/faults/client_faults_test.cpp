@@ -132,7 +132,8 @@ constexpr std::size_t mib = std::size_t{1} << 20;
 constexpr std::size_t unlimited = ~std::size_t{0};
 
 const HostileServer hostile_servers[] = {
-    {"RivalLeftEvery2ms", "", protocol::make_rival_left(), 2ms, 4s, unlimited, "对手逃跑"},
+    {"RivalLeftEvery2ms", protocol::make_start(false), protocol::make_rival_left(), 2ms, 4s,
+     unlimited, "对手逃跑"},
     {"RivalMoveFlood", protocol::make_start(false),
      every_point() + repeated_to(protocol::make_rival_move("400", "400"), 64 * 1024), 0ms, 4s,
      unlimited, "输了"},

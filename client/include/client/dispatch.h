@@ -40,6 +40,7 @@ class Dispatch {
  private:
   void handle_message(std::string_view message);
   void start_game(std::string_view colour);
+  void rival_left();
   bool practising() const;
 
   ClientState& state_;

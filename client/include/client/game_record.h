@@ -27,7 +27,8 @@ std::string point_name(std::int32_t column, std::int32_t row);
 std::string move_entry(std::size_t number, const RecordedMove& move);
 
 struct GameEnd {
-  enum class Kind { win, draw, rival_left, resigned, time_out, unknown };
+  // rival_left: the rival went away; forfeit: the player left the game on purpose.
+  enum class Kind { win, draw, rival_left, forfeit, resigned, time_out, unknown };
   Kind kind = Kind::unknown;
   std::string winner;  // the colour text, for every kind but draw and unknown
 };
@@ -75,8 +76,12 @@ class GameRecord {
   void add_move(std::string_view colour, std::int32_t column, std::int32_t row);
   // The board was cleared.
   void clear();
+  // The last `count` moves are taken back.
+  void take_back(std::size_t count);
   // The game in progress ends and goes to the store; nothing when none is in progress.
   void finish(const GameEnd& end);
+  // The game in progress ends and is not kept.
+  void abandon() { in_progress_ = false; }
 
   bool in_progress() const { return in_progress_; }
   const std::vector<RecordedMove>& moves() const { return moves_; }

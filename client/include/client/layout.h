@@ -23,52 +23,82 @@ inline constexpr Box colour_box{890, 12, 66, 28};
 inline constexpr Box practice_button{816, 50, 140, 32};
 inline constexpr int board_edge_width = 2;  // the board view's sunken edge, inside its box
 inline constexpr Box own_stone{860, 104, 42, 42};
+// The practice tools on either side of the own stone: take back a move, ask for a suggestion.
+inline constexpr Box undo_button{816, 111, 40, 28};
+inline constexpr Box hint_button{910, 111, 40, 28};
 inline constexpr Box nickname_label{816, 157, 80, 40};
 inline constexpr Box nickname_box{819, 198, 133, 26};
-inline constexpr Box status_label{816, 250, 140, 52};  // below the nickname box
+// Why the nickname box left typed characters out; empty otherwise.
+inline constexpr Box nickname_notice{816, 226, 140, 30};
+inline constexpr Box status_label{816, 258, 140, 44};  // below the nickname box
 // The server's address and the connect button, between the status line and the move list.
 inline constexpr Box connect_panel{816, 308, 140, 62};
 inline constexpr Box move_list{816, 380, 140, 216};
 inline constexpr Box ready_button{824, 616, 72, 32};
-inline constexpr Box sound_switch{816, 664, 140, 24};
+inline constexpr Box sound_switch{816, 664, 70, 24};
+inline constexpr Box open_record_button{890, 662, 66, 28};
 
 // Below this the side panel has no room left for a useful move list.
-inline constexpr int min_window_width = 685, min_window_height = 550;
+inline constexpr int min_window_width = 693, min_window_height = 559;
+// The panel's controls grow with the room beside the board up to this width.
+inline constexpr int max_panel_width = 360;
 
 struct Controls {
-  Box board_view, level_box, colour_box, practice_button, own_stone, nickname_label, nickname_box,
-      status_label, connect_panel, move_list, ready_button, sound_switch;
+  Box board_view, level_box, colour_box, practice_button, own_stone, undo_button, hint_button,
+      nickname_label, nickname_box, nickname_notice, status_label, connect_panel, move_list,
+      ready_button, sound_switch, open_record_button;
 };
 
 // The controls in a client area of width × height (at least the minimum): the board is the
-// largest square that leaves the side panel its width, the panel follows the board's right edge,
-// and on a short board the ready button and the sound switch move up to its bottom edge, the
-// move list and then the status line giving way. At the full size, exactly the boxes above.
+// largest square that leaves the side panel its width. The panel follows the board's right edge
+// and its controls widen with the room beside the board. The controls from the ready button down
+// stay at today's height for a board of today's size or a little smaller; they follow the board's
+// bottom edge down on a taller one and up on a short one, the move list filling the room between
+// and, on a short board, the status line giving way once the list is down to three moves. At
+// the full size, exactly the boxes above.
 constexpr Controls controls_for(int width, int height) {
   const int side_panel = window_width - board_view.right();       // 162
   const int bottom_margin = window_height - board_view.bottom();  // 29
+  const int panel_margin = side_panel - move_list.width;          // 22
   int side = height - board_view.y - bottom_margin;
   if (width - board_view.x - side_panel < side) side = width - board_view.x - side_panel;
-  const int shift = side - board_view.width;
-  const auto panel = [shift](Box box) { return Box{box.x + shift, box.y, box.width, box.height}; };
+  const int board_right = board_view.x + side;
   const int board_bottom = board_view.y + side;
-  const int lift = sound_switch.bottom() > board_bottom ? sound_switch.bottom() - board_bottom : 0;
-  const auto lifted = [&](Box box) {
-    return Box{box.x + shift, box.y - lift, box.width, box.height};
+  int w = width - board_right - panel_margin;
+  if (w > max_panel_width) w = max_panel_width;
+  if (w < move_list.width) w = move_list.width;
+  const int x0 = board_right + (move_list.x - board_view.right());  // 15 beside the board
+  const int half = (w - 8) / 2, second = x0 + (w + 8) / 2;
+  const auto at = [x0](const Box& box, int box_width) {
+    return Box{x0 + box.x - move_list.x, box.y, box_width, box.height};
+  };
+
+  // The lower group's bottom: today's where the board reaches below it, else the board's.
+  const int group_bottom = open_record_button.bottom();
+  const int spare = board_view.bottom() - group_bottom;  // 111
+  int bottom = board_bottom - spare > group_bottom ? board_bottom - spare : group_bottom;
+  if (bottom > board_bottom) bottom = board_bottom;
+  const int dy = bottom - group_bottom;
+  const auto low = [dy](int x, const Box& box, int box_width) {
+    return Box{x, box.y + dy, box_width, box.height};
   };
 
   Controls c{{board_view.x, board_view.y, side, side},
-             panel(level_box),
-             panel(colour_box),
-             panel(practice_button),
-             panel(own_stone),
-             panel(nickname_label),
-             panel(nickname_box),
-             panel(status_label),
-             panel(connect_panel),
-             panel(move_list),
-             lifted(ready_button),
-             lifted(sound_switch)};
+             {x0, level_box.y, half, level_box.height},
+             {second, colour_box.y, half, colour_box.height},
+             at(practice_button, w),
+             at(own_stone, own_stone.width),
+             at(undo_button, undo_button.width),
+             at(hint_button, hint_button.width),
+             at(nickname_label, nickname_label.width),
+             at(nickname_box, w - 7),
+             at(nickname_notice, w),
+             at(status_label, w),
+             at(connect_panel, w),
+             at(move_list, w),
+             low(x0 + ready_button.x - move_list.x, ready_button, ready_button.width),
+             low(x0, sound_switch, sound_switch.width),
+             low(second, open_record_button, half)};
   constexpr int gap = 10, min_list = 66, min_status = 34;
   constexpr int panel_gap = connect_panel.y - status_label.bottom();
   const int list_bottom = c.ready_button.y - 20;

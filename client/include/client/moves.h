@@ -6,7 +6,9 @@
 #include <client/seams.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace board {
 class StoneSet;
@@ -31,14 +33,17 @@ class Moves {
   void place_stone(std::int32_t x, std::int32_t y);
   // Shows whose move it is on the status line, once a colour is known.
   void show_turn();
+  // What Yes to "play again?" does: ready again on the server, or the next practice game.
+  void set_play_again(std::function<void()> play_again) { play_again_ = std::move(play_again); }
 
  private:
   void own_move(std::int32_t x, std::int32_t y, std::int32_t ix, std::int32_t iy);
   void rival_move(std::int32_t ix, std::int32_t iy);
   void judge(std::int32_t ix, std::int32_t iy);
   void judge_rival(std::int32_t ix, std::int32_t iy);
-  // Asks whether to play again; Yes clears the board. The ready button is enabled either way.
-  bool end_of_game(std::string_view question, std::string_view caption);
+  // Asks whether to play again; Yes plays again. The ready button is enabled either way.
+  // After No, Black keeps the turn it had after an own win and may go on placing stones.
+  bool end_of_game(std::string_view question, std::string_view caption, bool yes_ends_turn = false);
   void restore_ready_button();
   void place(std::string_view colour, std::int32_t ix, std::int32_t iy);
 
@@ -49,6 +54,7 @@ class Moves {
   Dialogs& dialogs_;
   Controls& controls_;
   ReadyButtonAtEnd ready_button_;
+  std::function<void()> play_again_;
 };
 
 }  // namespace client

@@ -69,6 +69,15 @@ class Practice {
   void give_way();
   // Whose move it is, on the status line.
   void show_turn();
+  // 悔棋: takes back the player's last move and the computer's answer to it (or the think about
+  // it); the player moves again. False when there is nothing to take back.
+  bool undo();
+  // 提示: the computer's suggestion for the player's move, shown as a mark when it comes.
+  void ask_hint();
+
+  // The player means to leave the game in play: asked first; Yes keeps its record, lost by
+  // forfeit. True when nothing is in play or the player said Yes.
+  bool leave();
 
  private:
   enum class Phase { off, player, computer, over };
@@ -77,6 +86,9 @@ class Practice {
   // After a move: the game went on, ended, or gave way while a box was open.
   void after_move(std::uint64_t game, Phase next);
   engine::Position position() const;
+  // Ends the game in play without a result of the board's: kept as `end`, unless the player
+  // had made fewer than two moves.
+  void keep_unfinished(const GameEnd& end);
 
   board::StoneSet& stones_;
   GameRecord& record_;
@@ -94,10 +106,12 @@ class Practice {
   Moves moves_;
   Phase phase_ = Phase::off;
   engine::Level level_ = engine::Level::medium;
+  ColourChoice choice_ = ColourChoice::white;
   bool last_white_ = false;  // the player's colour in the last game, for colours in turn
   std::uint64_t seed_;
   std::uint64_t game_ = 0;     // changes whenever a game starts or gives way
   std::uint64_t request_ = 0;  // the computer's question now open
+  std::uint64_t hint_ = 0;     // the question for a hint, answered as a mark
 };
 
 }  // namespace client

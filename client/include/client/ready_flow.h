@@ -18,6 +18,10 @@ class Practice;
 // tabs, line breaks and everything else stay.
 std::string trim_spaces(std::string_view text);
 
+// The window caption naming the player once: `caption` up to the first "  我的昵称：" it holds,
+// then that suffix and the box text.
+std::string caption_with_nickname(std::string_view caption, std::string_view box_text);
+
 class ReadyFlow {
  public:
   ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& controls, Connection& connection,

@@ -25,6 +25,13 @@ class Dialogs {
   virtual void inform(std::string_view text, std::string_view caption, BoxIcon icon) = 0;
   // Yes and No with a question mark; true only for Yes.
   virtual bool ask_yes_no(std::string_view text, std::string_view caption) = 0;
+  // A box about the board as it stands ("not your turn", "that point is taken"): it closes by
+  // itself once the board changes or a game starts, for it would then be wrong.
+  virtual void inform_passing(std::string_view text, std::string_view caption) {
+    inform(text, caption, BoxIcon::none);
+  }
+  // Closes the passing boxes still open.
+  virtual void withdraw_passing() {}
 };
 
 // 客户1, the one connection to the match server.
@@ -54,6 +61,9 @@ class Controls {
   // Something the player waits for happened (a rival found, a rival's move, the end of a
   // game): a player looking at another window is called back.
   virtual void call_player() = 0;
+  // The computer's suggestion for the player's next move, as a mark on the board until the
+  // board next changes.
+  virtual void show_hint(const BoardPoint& centre) { (void)centre; }
 };
 
 }  // namespace client

@@ -17,6 +17,8 @@ class SingleBoxes : public Dialogs {
   void inform(std::string_view text, std::string_view caption, BoxIcon icon) override;
   // A question already open is answered No at once: the answer that changes nothing further.
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
+  void inform_passing(std::string_view text, std::string_view caption) override;
+  void withdraw_passing() override { boxes_.withdraw_passing(); }
 
  private:
   using Key = std::pair<std::string, std::string>;

@@ -25,6 +25,8 @@ const QColor mark_colour(0xd2, 0x2f, 0x27);
 constexpr int last_stone_dot = 5;  // radius of the dot on the latest stone
 constexpr int five_ring = 19;      // radius of the ring round each stone of a winning five
 constexpr int five_ring_width = 3;
+const QColor hint_colour(0x1f, 0x6f, 0xc8);
+constexpr int hint_width = 3;
 const QColor coordinate_colour(0x4a, 0x3b, 0x2a);
 constexpr int coordinate_size = 14;  // pixel size of the letters and numbers, in board pixels
 
@@ -43,6 +45,7 @@ BoardView::BoardView(QWidget* parent) : QFrame(parent) {
   // is repainted; a cleared board loses the winning five.
   stones_.set_change_listener([this](const board::Area&) {
     if (stones_.stone_count() == 0) winning_five_.clear();
+    hint_.reset();
     update();
   });
   rebuild_layer();
@@ -212,14 +215,44 @@ void BoardView::show_winning_five(std::vector<QPoint> centres) {
   update();
 }
 
+void BoardView::show_past(std::vector<ShownStone> stones) {
+  past_ = std::move(stones);
+  update();
+}
+
+void BoardView::show_live() {
+  if (!past_) return;
+  past_.reset();
+  update();
+}
+
+void BoardView::show_hint(std::optional<QPoint> centre) {
+  hint_ = centre;
+  update();
+}
+
 void BoardView::paint_marks(QPainter& painter) const {
-  const std::vector<board::Stone>& stones = stones_.stones();
-  if (stones.empty()) return;
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(mark_colour, five_ring_width));
-  for (const QPoint& centre : winning_five_) painter.drawEllipse(centre, five_ring, five_ring);
-  const QPoint latest(stones.back().left + board::stone_half,
-                      stones.back().top + board::stone_half);
+  if (hint_ && !past_) {
+    // A hollow ring with a cross: a place to think about, never taken for a stone.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(hint_colour, hint_width, Qt::DashLine));
+    painter.drawEllipse(*hint_, five_ring - 2, five_ring - 2);
+    painter.setPen(QPen(hint_colour, hint_width));
+    painter.drawLine(*hint_ - QPoint(7, 0), *hint_ + QPoint(7, 0));
+    painter.drawLine(*hint_ - QPoint(0, 7), *hint_ + QPoint(0, 7));
+  }
+  QPoint latest;
+  if (past_) {
+    if (past_->empty()) return;
+    latest = past_->back().centre;
+  } else {
+    const std::vector<board::Stone>& stones = stones_.stones();
+    if (stones.empty()) return;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(mark_colour, five_ring_width));
+    for (const QPoint& centre : winning_five_) painter.drawEllipse(centre, five_ring, five_ring);
+    latest = QPoint(stones.back().left + board::stone_half, stones.back().top + board::stone_half);
+  }
   painter.setPen(Qt::NoPen);
   painter.setBrush(mark_colour);
   painter.drawEllipse(latest, last_stone_dot, last_stone_dot);
@@ -273,6 +306,18 @@ void BoardView::paintEvent(QPaintEvent* event) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::TextAntialiasing);
   paint_coordinates(painter);
+  if (past_) {
+    for (const ShownStone& stone : *past_) {
+      const auto look = stone_looks_.find(stone.colour);
+      if (look == stone_looks_.end()) continue;
+      painter.drawImage(
+          QRectF(stone.centre.x() - board::stone_half, stone.centre.y() - board::stone_half,
+                 board::stone_size, board::stone_size),
+          look->second);
+    }
+    paint_marks(painter);
+    return;
+  }
   // Placement order: a later stone lies above the earlier ones.
   for (const board::Stone& stone : stones_.stones()) {
     if (!stone.picture) continue;

@@ -4,8 +4,12 @@
 #include <protocol/qt_text.h>
 #include <protocol/tcp_client.h>
 
+#include <client/box_place.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +18,32 @@ namespace client {
 
 using protocol::from_gbk;
 
+int QtDialogs::show(QMessageBox& box) {
+  // Without a board, Qt opens the box centred over its owner. With one, the box goes beside
+  // the board once its size is known.
+  if (board_ && board_->isVisible()) {
+    QTimer::singleShot(0, &box, [this, &box] {
+      if (!board_) return;
+      const QRect board(board_->mapToGlobal(QPoint(0, 0)), board_->size());
+      QScreen* screen = board_->screen();
+      const QRect room = screen ? screen->availableGeometry() : board;
+      const QRect frame = box.frameGeometry();
+      const QRect window = board_->window()->frameGeometry();
+      const ScreenPoint at =
+          box_beside_board({board.x(), board.y(), board.width(), board.height()},
+                           {window.x(), window.y(), window.width(), window.height()}, frame.width(),
+                           frame.height(), {room.x(), room.y(), room.width(), room.height()});
+      box.move(at.x, at.y);
+    });
+  }
+  return box.exec();
+}
+
 void QtDialogs::inform(std::string_view text, std::string_view caption, BoxIcon icon) {
-  // With an owner, Qt opens the box centred over it.
   QMessageBox box(icon == BoxIcon::exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                   from_gbk(caption), from_gbk(text), QMessageBox::Ok, owner_);
   box.button(QMessageBox::Ok)->setText(from_gbk(client::text::ok));
-  box.exec();
+  show(box);
 }
 
 bool QtDialogs::ask_yes_no(std::string_view text, std::string_view caption) {
@@ -28,7 +52,20 @@ bool QtDialogs::ask_yes_no(std::string_view text, std::string_view caption) {
   box.button(QMessageBox::Yes)->setText(from_gbk(text::yes));
   box.button(QMessageBox::No)->setText(from_gbk(text::no));
   // Closing the box any other way counts as No.
-  return box.exec() == QMessageBox::Yes;
+  return show(box) == QMessageBox::Yes;
+}
+
+void QtDialogs::inform_passing(std::string_view text, std::string_view caption) {
+  QMessageBox box(QMessageBox::NoIcon, from_gbk(caption), from_gbk(text), QMessageBox::Ok, owner_);
+  box.button(QMessageBox::Ok)->setText(from_gbk(client::text::ok));
+  passing_.emplace_back(&box);
+  show(box);
+  std::erase_if(passing_, [&box](const QPointer<QMessageBox>& open) { return open == &box; });
+}
+
+void QtDialogs::withdraw_passing() {
+  for (const QPointer<QMessageBox>& box : passing_)
+    if (box) box->done(QMessageBox::Ok);
 }
 
 bool TcpConnection::connect(std::string_view address, std::int32_t port) {

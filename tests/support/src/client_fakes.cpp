@@ -28,6 +28,17 @@ bool FakeDialogs::ask_yes_no(std::string_view text, std::string_view caption) {
   return answer;
 }
 
+void FakeDialogs::inform_passing(std::string_view text, std::string_view caption) {
+  // Open until withdrawn: a test sees whether what happened while it was open closed it.
+  ++passing_open;
+  inform(text, caption, client::BoxIcon::none);
+}
+
+void FakeDialogs::withdraw_passing() {
+  withdrawn += passing_open;
+  passing_open = 0;
+}
+
 bool FakeConnection::connect(std::string_view address, std::int32_t port) {
   connects.emplace_back(std::string(address), port);
   return accept_connect;

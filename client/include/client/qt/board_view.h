@@ -14,6 +14,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -53,6 +55,20 @@ class BoardView : public QFrame, public BoardLayer {
 
   // Rings drawn round these stone centres until the stones are cleared.
   void show_winning_five(std::vector<QPoint> centres);
+
+  // A stone of an earlier position, or of a game read from a file: its colour and centre.
+  struct ShownStone {
+    std::string colour;
+    QPoint centre;
+  };
+  // These stones are shown instead of the board's own until show_live; the board's stones and
+  // the rules' view of them stay as they are.
+  void show_past(std::vector<ShownStone> stones);
+  void show_live();
+  bool showing_past() const { return past_.has_value(); }
+  // The computer's suggestion as a mark on an empty point, gone with the next change of the
+  // board; nothing to take it away.
+  void show_hint(std::optional<QPoint> centre);
 
  signals:
   // Release of the left button, in drawing-area pixels.
@@ -96,6 +112,8 @@ class BoardView : public QFrame, public BoardLayer {
   QColor back_color_;
   PicDrawMode pic_draw_mode_ = PicDrawMode::stretched;
   std::vector<QPoint> winning_five_;
+  std::optional<std::vector<ShownStone>> past_;
+  std::optional<QPoint> hint_;
   bool swallow_release_ = false;  // the release that ends a double-click
   std::int32_t pen_width_ = 0;
   QColor pen_color_{0, 0, 0};

@@ -5,8 +5,10 @@
 #include <client/client_state.h>
 #include <client/dispatch.h>
 #include <client/extension/session.h>
+#include <client/game_navigator.h>
 #include <client/game_record.h>
 #include <client/moves.h>
+#include <client/player_settings.h>
 #include <client/practice.h>
 #include <client/qt/qt_seams.h>
 #include <client/qt/settings_server_memory.h>
@@ -58,6 +60,9 @@ class ClientWindow : public QWidget, public Controls {
   void start(const std::filesystem::path& run_dir,
              const std::optional<ServerAddress>& server = std::nullopt);
   ServerLink& link() { return link_; }
+  // The player's nickname, sound, practice choices and window size come from `store` now and go
+  // back to it whenever they change; the size is kept within `available`.
+  void remember_in(SettingsStore& store, const QRect& available);
 
   BoardView& board_view() { return *board_view_; }
   const ClientState& state() const { return state_; }
@@ -75,10 +80,16 @@ class ClientWindow : public QWidget, public Controls {
   void set_status(std::string_view status) override;
   void show_winning_five(const std::vector<BoardPoint>& centres) override;
   void call_player() override;
+  void show_hint(const BoardPoint& centre) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Closing mid-game asks first.
+  void closeEvent(QCloseEvent* event) override;
+  // ←/→, Home and End step through the game shown.
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_controls();
@@ -86,6 +97,12 @@ class ClientWindow : public QWidget, public Controls {
   void wire();
   void take_delivery();
   void start_practice();
+  void nickname_edited(const QString& typed);
+  void save_settings(bool with_size = false);
+  // The board and the move list as the navigator says.
+  void show_navigated();
+  bool navigate_by_key(int key);
+  void open_record();
   void connect_from_panel(const QString& address);
 
   SingleBoxes dialogs_;
@@ -96,10 +113,14 @@ class ClientWindow : public QWidget, public Controls {
   QLabel* own_stone_;
   QLabel* nickname_label_;
   QLineEdit* nickname_box_;
+  QLabel* nickname_notice_;
   QLabel* status_;
   QListView* move_list_;
   QPushButton* ready_button_;
   QCheckBox* sound_switch_;
+  QPushButton* open_record_button_;
+  QPushButton* undo_button_;
+  QPushButton* hint_button_;
   ExtensionPanel* extension_panel_;
   ConnectPanel* connect_panel_;
   ServerBrowser* server_browser_;
@@ -117,6 +138,8 @@ class ClientWindow : public QWidget, public Controls {
   extension::Session extension_;
   SettingsServerMemory server_memory_;
   ServerLink link_;
+  GameNavigator navigator_;
+  SettingsStore* settings_ = nullptr;
 };
 
 }  // namespace client

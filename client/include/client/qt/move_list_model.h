@@ -20,8 +20,18 @@ class MoveListModel : public QAbstractListModel, public GameRecord::Listener {
   void move_added(std::size_t index) override;
   void cleared() override;
 
+  // The moves of a game read from a file instead of the record's; none: the record's again.
+  void show_file(const std::vector<RecordedMove>* moves);
+
+ signals:
+  // The game on the board changed: a move, a take-back or a clearing.
+  void record_changed();
+
  private:
+  const std::vector<RecordedMove>& moves() const { return file_ ? *file_ : record_.moves(); }
+
   GameRecord& record_;
+  const std::vector<RecordedMove>* file_ = nullptr;
 };
 
 }  // namespace client

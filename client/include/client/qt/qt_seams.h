@@ -3,6 +3,11 @@
 #include <client/seams.h>
 #include <client/server_link.h>
 
+#include <QPointer>
+
+#include <vector>
+
+class QMessageBox;
 class QWidget;
 
 namespace protocol {
@@ -12,16 +17,24 @@ enum class ConnectFailure;
 
 namespace client {
 
-// Modal boxes with Chinese buttons, centred over their owner window once it is given.
+// Modal boxes with Chinese buttons, over their owner window once it is given, beside its board
+// once that is given too, so that no box hides a stone.
 class QtDialogs : public Dialogs {
  public:
   void set_owner(QWidget* owner) { owner_ = owner; }
+  void set_board(QWidget* board) { board_ = board; }
 
   void inform(std::string_view text, std::string_view caption, BoxIcon icon) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
+  void inform_passing(std::string_view text, std::string_view caption) override;
+  void withdraw_passing() override;
 
  private:
+  int show(QMessageBox& box);
+
   QWidget* owner_ = nullptr;
+  QPointer<QWidget> board_;
+  std::vector<QPointer<QMessageBox>> passing_;
 };
 
 // How a connect of the TcpClient ended, as the link tells it.

@@ -6,6 +6,7 @@
 #include <client/board_layer.h>
 #include <client/extension/session.h>
 #include <client/game_record.h>
+#include <client/player_settings.h>
 #include <client/practice.h>
 #include <client/seams.h>
 #include <client/server_link.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +33,13 @@ class FakeDialogs : public client::Dialogs {
   void inform(std::string_view text, std::string_view caption, client::BoxIcon icon) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
 
+  void inform_passing(std::string_view text, std::string_view caption) override;
+  void withdraw_passing() override;
+
   std::vector<ShownBox> boxes;
   std::deque<bool> answers;  // for the questions, in order; No once they run out
+  int passing_open = 0;      // passing boxes shown and not yet withdrawn
+  int withdrawn = 0;         // passing boxes closed by a change of the board
   // Runs while the next box is open, as a server message handled by the box's event loop would.
   std::function<void()> while_open;
 };
@@ -62,6 +69,7 @@ class FakeControls : public client::Controls {
     five = centres;
   }
   void call_player() override { ++calls; }
+  void show_hint(const client::BoardPoint& centre) override { hints.push_back(centre); }
 
   std::string ready_caption = "\xD7\xBC\xB1\xB8";  // 准备
   bool ready_enabled = true;
@@ -73,6 +81,20 @@ class FakeControls : public client::Controls {
   std::string status;
   std::vector<client::BoardPoint> five;
   int calls = 0;  // of call_player
+  std::vector<client::BoardPoint> hints;
+};
+
+// A per-user settings store in memory.
+class MemorySettings : public client::SettingsStore {
+ public:
+  std::optional<std::string> read(std::string_view key) const override {
+    const auto found = values.find(std::string(key));
+    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+  }
+  void write(std::string_view key, std::string_view value) override {
+    values[std::string(key)] = value;
+  }
+  std::map<std::string, std::string> values;
 };
 
 // The protocol extension's controls, as plain values.
