@@ -42,7 +42,7 @@ struct Client {
   client::GameRecord record{store};
   client::Moves moves{state, stones, record, connection, dialogs, controls};
   client::Dispatch dispatch{state, moves, stones, record, dialogs, controls};
-  client::ReadyFlow ready{stones, record, controls, connection, dialogs};
+  client::ReadyFlow ready{controls, connection, dialogs};
 };
 
 bool on_intersection(int centre) {

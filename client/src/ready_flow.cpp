@@ -2,7 +2,6 @@
 #include <client/ready_flow.h>
 #include <client/texts.h>
 
-#include <board/stone_set.h>
 #include <protocol/extension.h>
 #include <protocol/messages.h>
 #include <protocol/text.h>
@@ -47,13 +46,8 @@ std::string caption_with_nickname(std::string_view caption, std::string_view box
          std::string(box_text);
 }
 
-ReadyFlow::ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& controls,
-                     Connection& connection, Dialogs& dialogs)
-    : stones_(stones),
-      record_(record),
-      controls_(controls),
-      connection_(connection),
-      dialogs_(dialogs) {}
+ReadyFlow::ReadyFlow(Controls& controls, Connection& connection, Dialogs& dialogs)
+    : controls_(controls), connection_(connection), dialogs_(dialogs) {}
 
 void ReadyFlow::press() {
   // A practice game in play goes on while the player waits; an ended one leaves the board. The

@@ -84,6 +84,19 @@ TEST_F(ExtensionSession, ResignationAsksFirstAndSendsNothingOnNo) {
   EXPECT_TRUE(connection.sent.empty());
 }
 
+// Leaving on purpose was asked already (the window's close): the game is given up without a
+// second question, and only while it is on.
+TEST_F(ExtensionSession, LeavingGivesUpAGameOnWithoutAskingAndAnEndedOneSilently) {
+  start_marked(true);
+  session.leave();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(connection.sent, std::vector<std::string>{"RS:7"});
+  deliver(ext::make_result({7, black, std::string(ext::reason::resigned)}));
+  connection.sent.clear();
+  session.leave();
+  EXPECT_TRUE(connection.sent.empty());
+}
+
 TEST_F(ExtensionSession, MessagesOfAnotherGameChangeNothing) {
   start_marked(true);
   deliver("JG:8:" + black + ":" + std::string(ext::reason::resigned));
@@ -239,7 +252,7 @@ TEST_F(ExtensionSession, RefusedSeatReturnsToTheOrdinaryFlow) {
 }
 
 TEST_F(ExtensionSession, ReadyMessageCarriesTheMarkOnlyWhenOffered) {
-  ReadyFlow flow{stones, record, controls, connection, dialogs};
+  ReadyFlow flow{controls, connection, dialogs};
   flow.press();
   flow.set_offers_extension(true);
   controls.ready_enabled = true;

@@ -111,7 +111,7 @@ class Status : public GameFixture {
   Status() {
     moves.set_play_again([this] { ready.press(); });
   }
-  ReadyFlow ready{stones, record, controls, connection, dialogs};
+  ReadyFlow ready{controls, connection, dialogs};
 };
 
 TEST_F(Status, EveryEventLeavesTheStatusLineCurrent) {

@@ -99,7 +99,7 @@ TEST(GameRecord, OnlyAStartedGameIsKeptAndOnlyOnce) {
 class RecordedPlay : public GameFixture {
  protected:
   RecordedPlay() { controls.nickname = "  Alice "; }
-  ReadyFlow ready{stones, record, controls, connection, dialogs};
+  ReadyFlow ready{controls, connection, dialogs};
 };
 
 TEST_F(RecordedPlay, AWonGameIsKeptWithItsMovesInOrderAndTheNextGameClearsTheList) {

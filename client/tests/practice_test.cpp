@@ -39,7 +39,7 @@ class PracticeGame : public GameFixture {
 
   test_support::FakeComputer computer;
   Practice practice{stones, record, dialogs, controls, computer, 7};
-  ReadyFlow ready{stones, record, controls, connection, dialogs};
+  ReadyFlow ready{controls, connection, dialogs};
 };
 
 TEST_F(PracticeGame, ThePlayerOpensAsWhiteAndTheComputersAnswerComesBackAsARivalsMove) {

@@ -47,7 +47,7 @@ class ReadyFlowTest : public ::testing::Test {
   test_support::FakeDialogs dialogs;
   test_support::FakeRecordStore store;
   GameRecord record{store};
-  ReadyFlow flow{stones, record, controls, connection, dialogs};
+  ReadyFlow flow{controls, connection, dialogs};
 };
 
 TEST_F(ReadyFlowTest, ANicknameOfSpacesAloneIsRefusedAndChangesNoControl) {

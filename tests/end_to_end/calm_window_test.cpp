@@ -183,11 +183,20 @@ TEST_F(CalmWindow, ClosingTheWindowMidGameAsksFirstAndKeepsAForfeit) {
   keep_screenshot("leave-mid-game-question.png");
   ASSERT_NO_FATAL_FAILURE(answer_box(alice, "离开对局", "Return"));  // Yes
   EXPECT_EQ(alice.process->wait_for_exit(10s), 0);
-  // Alice's record is kept at once; Bob's server holds her seat a while before his win.
+  // She left on purpose, so her game was given up as she went: Bob wins now, not after the
+  // minute a seat is held for a player whose connection broke. Each keeps a record.
+  ASSERT_TRUE(x_->find_window(bob.process->pid(), "^本局结束$", 10s)) << "Bob was held";
+  keep_screenshot("leave-mid-game-rival-wins.png");
+  ASSERT_NO_FATAL_FAILURE(answer_box(bob, "本局结束"));
+  ASSERT_TRUE(wait_until([&] { return records().size() == 2; }));
   const std::vector<std::string> kept = records();
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_NE(kept[0].find("PW[Alice]"), std::string::npos) << kept[0];
-  EXPECT_NE(kept[0].find("RE[B+F]"), std::string::npos) << kept[0];
+  const auto kept_with = [&](const std::string& result) {
+    return std::count_if(kept.begin(), kept.end(), [&](const std::string& record) {
+      return record.find("PW[Alice]") != record.npos && record.find(result) != record.npos;
+    });
+  };
+  EXPECT_EQ(kept_with("RE[B+F]"), 1) << "Alice's record: she forfeited";
+  EXPECT_EQ(kept_with("RE[B+R]"), 1) << "Bob's record: she resigned";
 }
 
 int stones_on(const std::vector<Point>& points) {

@@ -1,14 +1,9 @@
 #pragma once
 // 按钮_准备: the nickname goes to the server with "NC" and the controls are locked.
-#include <client/game_record.h>
 #include <client/seams.h>
 
 #include <string>
 #include <string_view>
-
-namespace board {
-class StoneSet;
-}
 
 namespace client {
 
@@ -24,8 +19,7 @@ std::string caption_with_nickname(std::string_view caption, std::string_view box
 
 class ReadyFlow {
  public:
-  ReadyFlow(board::StoneSet& stones, GameRecord& record, Controls& controls, Connection& connection,
-            Dialogs& dialogs);
+  ReadyFlow(Controls& controls, Connection& connection, Dialogs& dialogs);
 
   void press();
   // A practice game in play goes on while the player waits for a rival; an ended one leaves.
@@ -34,8 +28,6 @@ class ReadyFlow {
   void set_offers_extension(bool offers) { offers_extension_ = offers; }
 
  private:
-  board::StoneSet& stones_;
-  GameRecord& record_;
   Controls& controls_;
   Connection& connection_;
   Dialogs& dialogs_;

@@ -140,6 +140,10 @@ void Session::resign() {
   if (game_ && !over_ && record_.in_progress()) connection_.send(ext::make_resign(*game_));
 }
 
+void Session::leave() {
+  if (game_ && !over_) connection_.send(ext::make_resign(*game_));
+}
+
 void Session::offer_draw() {
   if (!game_ || over_ || !record_.in_progress()) return;
   const auto stones = static_cast<std::size_t>(stones_.stone_count());

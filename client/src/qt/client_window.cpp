@@ -149,7 +149,7 @@ ClientWindow::ClientWindow(Dialogs& dialogs, RecordStore& records, QWidget* pare
       move_list_model_(new MoveListModel(record_, this)),
       moves_(state_, board_view_->stones(), record_, connection_, dialogs_, *this),
       dispatch_(state_, moves_, board_view_->stones(), record_, dialogs_, *this),
-      ready_flow_(board_view_->stones(), record_, *this, connection_, dialogs_),
+      ready_flow_(*this, connection_, dialogs_),
       practice_(board_view_->stones(), record_, dialogs_, *this, *engine_worker_,
                 std::random_device{}()),
       extension_(state_, board_view_->stones(), record_, connection_, dialogs_, *this,
@@ -508,6 +508,7 @@ void ClientWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  extension_.leave();
   save_settings(true);
   event->accept();
 }

@@ -52,6 +52,9 @@ class Session {
   void resign();
   void offer_draw();
   void offer_rematch();
+  // The player chose to leave (the window closes): the game is given up at once, so the rival
+  // is not held for the minute a seat waits after a drop.
+  void leave();
 
   // The connection broke: a game on is held for the player a while, and its secret with it.
   void connection_broken();
