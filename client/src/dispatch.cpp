@@ -119,6 +119,8 @@ void Dispatch::on_connection_broken() {
   cut_game();
   if (link_) link_->lost();
   controls_.call_player();
+  // A held seat is being taken back by itself: the status line says so, no box waits for a click.
+  if (link_ && link_->returning()) return;
   dialogs_.inform(text::connection_lost, text::broken_caption, BoxIcon::exclamation);
 }
 

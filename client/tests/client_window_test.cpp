@@ -50,7 +50,9 @@ class ClientWindowTest : public test_support::WithApplication, public ::testing:
         "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(listener.port()) + "\r\n");
     window = std::make_unique<ClientWindow>(dialogs, records);
     window->show();
-    ASSERT_TRUE(window->start(run_dir_.path()));
+    window->start(run_dir_.path());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->link().state() == client::LinkState::connected; }, 5000));
     server = listener.accept(5s);
     ASSERT_TRUE(server.is_open());
   }

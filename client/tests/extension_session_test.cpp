@@ -3,7 +3,9 @@
 // the clock, the rival's drop and taking the seat back.
 #include <client/extension/session.h>
 #include <client/extension/texts.h>
+#include <client/link_texts.h>
 #include <client/ready_flow.h>
+#include <client/server_link.h>
 
 #include <protocol/extension.h>
 
@@ -201,6 +203,35 @@ TEST_F(ExtensionSession, SeatComesBackWithTheMovesTheTurnAndTheTimeLeft) {
   EXPECT_EQ(session.resume_text(), std::nullopt);
   dispatch.on_connection_broken();
   EXPECT_EQ(session.resume_text(), "CL:7:" + fresh);  // each secret once
+}
+
+// Wired as the window wires it: a held seat is gone back to by itself, without a box to click.
+TEST_F(ExtensionSession, AHeldSeatIsGoneBackToByItselfWithoutABox) {
+  test_support::FakeConnector connector{controls};
+  test_support::FakeServerMemory memory;
+  test_support::FakeLinkPanel panel;
+  ServerLink link{{connector, memory, panel, controls, dialogs}};
+  link.set_holds_seat([&] { return session.resume_text().has_value(); });
+  link.set_after_reconnect([&] {
+    connection.send(*session.resume_text());
+    return true;
+  });
+  dispatch.set_link(&link);
+  link.start({"192.0.2.10", 19730});
+  link.attempt_ended(ConnectOutcome::connected);
+  start_marked(true);
+  const std::size_t boxes = dialogs.boxes.size();
+
+  dispatch.on_connection_broken();
+  EXPECT_EQ(dialogs.boxes.size(), boxes) << "no box waits for a click";
+  link.retry_due();
+  link.attempt_ended(ConnectOutcome::connected);
+  EXPECT_EQ(connection.sent.back(), "CL:7:" + secret);
+
+  deliver(ext::make_result({7, white, std::string(ext::reason::resigned)}));
+  dispatch.on_connection_broken();  // no game on: nothing goes back by itself
+  EXPECT_FALSE(link.returning());
+  EXPECT_EQ(dialogs.boxes.back().text, text::connection_lost);
 }
 
 TEST_F(ExtensionSession, NoSeatIsHeldForAGameThatHadEnded) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include <posix/unique_fd.h>
@@ -43,7 +44,8 @@ class SilentServer {
 
 using ConnectingWindow = GameWorld;
 
-TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswerUntilTheAttemptEnds) {
+TEST_F(ConnectingWindow, TheWindowIsDrawnAndAnswersThePlayerWhileTheServerDoesNotAnswer) {
+  use_screen(1280, 1024, true);
   SilentServer silent;
   const auto started = std::chrono::steady_clock::now();
   ASSERT_NE(silent.port(), 0);
@@ -64,6 +66,20 @@ TEST_F(ConnectingWindow, TheBoardIsDrawnAndRedrawnWhileTheServerDoesNotAnswerUnt
   EXPECT_EQ(point_on_board(player, 400, 400), Point::empty) << "the board is not drawn";
   EXPECT_EQ(point_on_board(player, 50, 750), Point::empty);
   EXPECT_FALSE(x_->has_window(player.process->pid(), "^提示$")) << "the attempt is still waiting";
+
+  // The player acts while the attempt waits: a practice game starts and takes a stone at once.
+  const auto clicked = std::chrono::steady_clock::now();
+  click_control(player, controls_of(player).practice_button);  // white, moves first
+  click_board(player, 400, 400);
+  const bool moved = wait_for_point(player, 400, 400, Point::white);
+  const auto acted = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - clicked);
+  std::cout << "during the connect attempt, the practice stone was seen " << acted.count()
+            << " ms after 人机练习 was clicked (two clicks and screenshots included)\n";
+  EXPECT_TRUE(moved) << "the window ignored the player while connecting";
+  EXPECT_LT(acted, 5s);
+  EXPECT_FALSE(x_->has_window(player.process->pid(), "^提示$")) << "the attempt is still waiting";
+  keep_picture(player, "practice-while-connecting.png");
 
   // The attempt is given up in time, with the box of a failed connection.
   auto box = x_->find_window(player.process->pid(), "^提示$", 20s);

@@ -1,26 +1,18 @@
 // Two players whose clients speak the protocol extension, through real windows: each sees the
 // other's name, a resignation and an agreed draw end the game for both and go into the records,
-// and a rematch starts with the same rival and the colours swapped.
+// a rematch starts with the same rival and the colours swapped, and a dropped window goes back
+// into its game by itself.
 #include <client/extension/panel_layout.h>
 #include <test_support/files.h>
-#include <test_support/free_port.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
-#include <mutex>
-#include <thread>
-#include <utility>
-#include <vector>
+#include <test_support/network_path.h>
+#include <test_support/tcp_forwarder.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "game_world.h"
 
@@ -28,81 +20,6 @@ namespace end_to_end {
 namespace {
 
 using client::layout::Box;
-
-// Passes each window's connection on to the server, so that a test can break one of them as a
-// dropped network would, from both ends at once, while new connections go through as before.
-class Forwarder {
- public:
-  explicit Forwarder(int server_port) : server_port_(server_port) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = loopback(port_ = test_support::free_port());
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    thread_ = std::thread([this] { run(); });
-  }
-  ~Forwarder() {
-    stop_ = true;
-    thread_.join();
-    for (const auto& [a, b] : pairs_) ::close(a), ::close(b);
-    ::close(listener_);
-  }
-  int port() const { return port_; }
-  // Closes the `index`th connection made through it at both ends.
-  void cut(std::size_t index) { cut_ = static_cast<int>(index); }
-
- private:
-  static sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-  }
-  void run() {
-    while (!stop_) {
-      if (const int index = cut_.exchange(-1);
-          index >= 0 && index < static_cast<int>(pairs_.size())) {
-        auto& [a, b] = pairs_[static_cast<std::size_t>(index)];
-        ::shutdown(a, SHUT_RDWR), ::shutdown(b, SHUT_RDWR);
-      }
-      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-      for (const auto& [a, b] : pairs_)
-        fds.push_back({a, POLLIN, 0}), fds.push_back({b, POLLIN, 0});
-      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
-      if (fds[0].revents & POLLIN) accept_one();
-      for (std::size_t i = 1; i < fds.size(); ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const auto& [a, b] = pairs_[(i - 1) / 2];
-        const int from = fds[i].fd, to = from == a ? b : a;
-        char buffer[4096];
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got > 0) {
-          (void)::write(to, buffer, static_cast<std::size_t>(got));
-        } else {
-          ::shutdown(to, SHUT_RDWR);
-        }
-      }
-    }
-  }
-  void accept_one() {
-    const int client = ::accept(listener_, nullptr, nullptr);
-    if (client < 0) return;
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(server_port_);
-    ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    pairs_.emplace_back(client, server);
-  }
-
-  int server_port_;
-  int port_ = 0;
-  int listener_ = -1;
-  std::vector<std::pair<int, int>> pairs_;  // window's end, server's end
-  std::atomic<bool> stop_{false};
-  std::atomic<int> cut_{-1};
-  std::thread thread_;
-};
 
 class ExtensionGames : public GameWorld {
  protected:
@@ -201,16 +118,17 @@ TEST_F(ExtensionGames, APlayerWhoStopsMovingLosesOnTimeWithinTheLimitAndTwoSecon
   EXPECT_EQ(log_count("当前在线人数：1 人"), 1) << "a connection was ended";
 }
 
-// A window whose connection breaks mid-game reconnects with one click and is back in its game:
-// the stones, the move the rival made meanwhile and the turn; the rival saw it away meanwhile.
-TEST_F(ExtensionGames, ADroppedPlayerReconnectsIntoItsGame) {
+// A window whose connection breaks mid-game goes back by itself, without a click or a box, and
+// is in its game again soon after the path returns: the stones, the move the rival made
+// meanwhile and the turn. Only Bob's path is cut; Alice reaches the server directly.
+TEST_F(ExtensionGames, ADroppedPlayerGoesBackIntoItsGameByItselfWhenThePathReturns) {
   ASSERT_NO_FATAL_FAILURE(start_server());
-  Forwarder forwarder(port_);
-  test_support::write_file(
-      std::filesystem::path(client_dir_) / "SConfig.ini",
-      "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(forwarder.port()) + "\r\n");
   Player& alice = start_player();
   ASSERT_TRUE(wait_for_log("当前在线人数：1 人"));
+  test_support::TcpForwarder bob_path(static_cast<std::uint16_t>(port_));
+  test_support::write_file(
+      std::filesystem::path(client_dir_) / "SConfig.ini",
+      "[SCG]\r\nIP=127.0.0.1\r\nDK=" + std::to_string(bob_path.port()) + "\r\n");
   Player& bob = start_player();
   ASSERT_TRUE(wait_for_log("当前在线人数：2 人"));
   ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));
@@ -219,22 +137,86 @@ TEST_F(ExtensionGames, ADroppedPlayerReconnectsIntoItsGame) {
   click_board(bob, 450, 450);
   ASSERT_TRUE(wait_for_point(alice, 450, 450, Point::black));
 
-  forwarder.cut(1);  // Bob's
-  ASSERT_NO_FATAL_FAILURE(answer_box(bob, "连接已断开"));
+  bob_path.cut();  // Bob's connection closed at both ends; his attempts are refused meanwhile
   click_board(alice, 500, 500);  // kept for Bob by the server
   ASSERT_TRUE(wait_for_log("500:500"));
+  std::this_thread::sleep_for(3s);  // at least one attempt of Bob's own is refused
+  EXPECT_FALSE(x_->has_window(bob.process->pid(), "^连接已断开$")) << "a box waits for a click";
   keep_picture(alice, "extension-rival-away.png");
+  keep_picture(bob, "extension-returning-bob.png");
 
-  const client::layout::Box panel = controls_of(bob).connect_panel;
-  click_control(bob, {panel.x, panel.bottom() - 28, panel.width, 28});  // 重新连接
+  ASSERT_TRUE(bob_path.mend());
+  const auto mended = std::chrono::steady_clock::now();
   ASSERT_TRUE(wait_for_log("收到的数据：CL:1:")) << "the seat was not asked back";
   EXPECT_TRUE(wait_for_point(bob, 500, 500, Point::white)) << "the move made meanwhile is missing";
+  const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - mended);
+  std::cout << "back in the game (the rival's stone seen) " << back.count()
+            << " ms after the path returned\n";
+  EXPECT_LT(back, 5s);
   EXPECT_EQ(point_on_board(bob, 400, 400), Point::white);
   EXPECT_EQ(point_on_board(bob, 450, 450), Point::black);
   keep_picture(bob, "extension-resumed-bob.png");
   click_board(bob, 350, 350);  // Bob's turn again
   EXPECT_TRUE(wait_for_point(alice, 350, 350, Point::black)) << "play did not go on";
   keep_picture(alice, "extension-resumed-alice.png");
+}
+
+// The same on a real network path: Bob's link goes down, without a FIN or a reset, long enough
+// for the server and his window to give the connection up; within the seat's hold after that it
+// comes back, and Bob is in his game again by himself. Alice shares the server's host.
+TEST_F(ExtensionGames, ADroppedPlayerOnARealPathGoesBackIntoItsGameSoonAfterItsLinkReturns) {
+  test_support::NetworkPath path;
+  if (!path.made()) GTEST_SKIP() << "no real network path here: " << path.why_not();
+  using Host = test_support::NetworkPath::Host;
+  {
+    const auto inside = path.enter(Host::a);
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    start_player();  // Alice, at 127.0.0.1 on the server's host
+  }
+  Player& alice = *players_.back();
+  ASSERT_TRUE(wait_for_log("当前在线人数：1 人"));
+  test_support::write_file(std::filesystem::path(client_dir_) / "SConfig.ini",
+                           std::string("[SCG]\r\nIP=") +
+                               test_support::NetworkPath::address(Host::a) +
+                               "\r\nDK=" + std::to_string(port_) + "\r\n");
+  {
+    const auto inside = path.enter(Host::b);
+    start_player();
+  }
+  Player& bob = *players_.back();
+  ASSERT_TRUE(wait_for_log("当前在线人数：2 人"));
+  ASSERT_NO_FATAL_FAILURE(pair_players(alice, "Alice", bob, "Bob"));
+  click_board(alice, 400, 400);
+  ASSERT_TRUE(wait_for_point(bob, 400, 400, Point::white));
+  click_board(bob, 450, 450);
+  ASSERT_TRUE(wait_for_point(alice, 450, 450, Point::black));
+
+  ASSERT_TRUE(path.cut(Host::b));
+  const auto cut = std::chrono::steady_clock::now();
+  // Given up by the server after its keepalive (about 45 s), by Bob's window about as soon.
+  ASSERT_TRUE(wait_until([&] { return log_count("当前在线人数：1 人") >= 2; }, 90s))
+      << "the server kept Bob's connection";
+  std::this_thread::sleep_for(8s);
+  click_board(alice, 500, 500);  // kept for Bob by the server
+  ASSERT_TRUE(wait_for_log("500:500"));
+  keep_picture(bob, "extension-real-path-away-bob.png");
+
+  ASSERT_TRUE(path.mend(Host::b));
+  const auto mended = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait_for_point(bob, 500, 500, Point::white)) << "Bob is not back in his game";
+  const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - mended);
+  std::cout << "link down for "
+            << std::chrono::duration_cast<std::chrono::seconds>(mended - cut).count()
+            << " s; back in the game (the rival's stone seen) " << back.count()
+            << " ms after the link returned\n";
+  EXPECT_LT(back, 5s);
+  EXPECT_EQ(point_on_board(bob, 400, 400), Point::white);
+  EXPECT_EQ(point_on_board(bob, 450, 450), Point::black);
+  keep_picture(bob, "extension-real-path-back-bob.png");
+  click_board(bob, 350, 350);  // Bob's turn again
+  EXPECT_TRUE(wait_for_point(alice, 350, 350, Point::black)) << "play did not go on";
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ TEST_F(ServerLink, TheWindowConnectsToAServerStartedAfterItAndThePlayerCanReady)
   EXPECT_TRUE(wait_for_log("NC:Later:OK")) << "the player could not ready";
 }
 
-TEST_F(ServerLink, AfterTheServerRestartsOneClickConnectsAgainAndThePlayerReadiesAnew) {
+// Cut in a game of the extension, the window goes back by itself (a held seat may wait there);
+// a restarted server knows no such game, refuses the seat, and the player readies anew.
+TEST_F(ServerLink, AfterTheServerRestartsTheWindowIsBackByItselfAndThePlayerReadiesAnew) {
   use_screen(1280, 1024, true);
   ASSERT_NO_FATAL_FAILURE(start_server());
   Player& white = start_player();
@@ -80,17 +82,20 @@ TEST_F(ServerLink, AfterTheServerRestartsOneClickConnectsAgainAndThePlayerReadie
 
   x_->close_window(server_window_.id);
   ASSERT_EQ(server_->wait_for_exit(10s), 0);
-  ASSERT_NO_FATAL_FAILURE(answer_box(white, "连接已断开"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(x_->has_window(white.process->pid(), "^连接已断开$")) << "a box waits for a click";
   // The cut game stays in sight.
   EXPECT_EQ(point_on_board(white, 400, 400), Point::white);
   keep_picture(white, "connection-lost.png");
 
-  ASSERT_NO_FATAL_FAILURE(start_server(true));
   const int online = log_count("当前在线人数：1 人");
-  const Clock::time_point clicked = Clock::now();
-  click_control(white, connect_button(controls_of(white).connect_panel));  // 重新连接
-  ASSERT_TRUE(wait_for_log("当前在线人数：1 人", online + 1)) << "one click did not reconnect";
-  std::cout << "connected again " << ms_since(clicked) << " ms after the click (log polled)\n";
+  ASSERT_NO_FATAL_FAILURE(start_server(true));
+  const Clock::time_point started = Clock::now();
+  ASSERT_TRUE(wait_for_log("收到的数据：CL:", 1)) << "the window did not go back by itself";
+  std::cout << "back on the restarted server " << ms_since(started)
+            << " ms after its port was set (log polled)\n";
+  ASSERT_TRUE(wait_for_log("当前在线人数：2 人", 2));
+  EXPECT_EQ(log_count("当前在线人数：1 人"), online + 1);
   keep_picture(white, "connected-again.png");
   press_ready(white);  // the nickname box stays locked with the same name
   EXPECT_TRUE(wait_for_log("NC:Wan:OK", 2)) << "the player could not ready again";

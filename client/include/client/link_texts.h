@@ -28,6 +28,9 @@ inline constexpr std::string_view unknown_host =
 inline constexpr std::string_view unreachable =
     "\xCD\xF8\xC2\xE7\xB2\xBB\xBF\xC9\xB4\xEF";                                 // 网络不可达
 inline constexpr std::string_view failed = "\xC1\xAC\xBD\xD3\xCA\xA7\xB0\xDC";  // 连接失败
+// After the reason, while a held seat is gone back to by itself.
+inline constexpr std::string_view going_back =
+    "\xA3\xAC\xC9\xD4\xBA\xF3\xD7\xD4\xB6\xAF\xD6\xD8\xC1\xAC";  // ，稍后自动重连
 }  // namespace client::status
 
 namespace client::name {

@@ -270,6 +270,10 @@ void ClientWindow::wire() {
     if (resume) connection_.send(*resume);
     return resume.has_value();
   });
+  link_.set_holds_seat([this] { return extension_.resume_text().has_value(); });
+  auto* return_clock = new QTimer(this);
+  connect(return_clock, &QTimer::timeout, this, [this] { link_.retry_due(); });
+  return_clock->start(ServerLink::retry_interval);
   ready_flow_.set_practice(&practice_);
   dispatch_.set_extension(&extension_);
   ready_flow_.set_offers_extension(true);
@@ -327,6 +331,8 @@ void ClientWindow::wire() {
   connect(client1_, &protocol::TcpClient::on_data_arrived, this, &ClientWindow::take_delivery);
   connect(client1_, &protocol::TcpClient::on_connection_broken, this,
           [this] { dispatch_.on_connection_broken(); });
+  connect(client1_, &protocol::TcpClient::on_connect_finished, this,
+          [this] { link_.attempt_ended(outcome_of(client1_->last_failure())); });
   connect(connect_panel_, &ConnectPanel::connect_requested, this,
           &ClientWindow::connect_from_panel);
   connect(server_browser_, &ServerBrowser::found, connect_panel_, &ConnectPanel::add_found);
@@ -352,10 +358,10 @@ void ClientWindow::start_practice() {
   practice_.start(levels.at(level).second, colour_choices.at(colour).second);
 }
 
-bool ClientWindow::start(const std::filesystem::path& run_dir,
+void ClientWindow::start(const std::filesystem::path& run_dir,
                          const std::optional<ServerAddress>& server) {
   const ServerAddress configured = run_startup(run_dir, StartupSeams{*board_view_, *this});
-  return link_.start(server.value_or(configured));
+  link_.start(server.value_or(configured));
 }
 
 void ClientWindow::set_ready_button(std::string_view caption, bool enabled) {

@@ -72,9 +72,12 @@ bool TcpConnection::connect(std::string_view address, std::int32_t port) {
   return client_.connect(address, port);
 }
 
-ConnectOutcome TcpConnection::connect_to(const ServerAddress& address) {
-  if (client_.connect(address.host, address.port)) return ConnectOutcome::connected;
-  switch (client_.last_failure()) {
+void TcpConnection::connect_to(const ServerAddress& address) {
+  client_.connect_async(address.host, address.port);
+}
+
+ConnectOutcome outcome_of(protocol::ConnectFailure failure) {
+  switch (failure) {
     case protocol::ConnectFailure::no_address:
     case protocol::ConnectFailure::unknown_host:
       return ConnectOutcome::unknown_host;
@@ -85,6 +88,7 @@ ConnectOutcome TcpConnection::connect_to(const ServerAddress& address) {
     case protocol::ConnectFailure::unreachable:
       return ConnectOutcome::unreachable;
     case protocol::ConnectFailure::none:
+      return ConnectOutcome::connected;
     case protocol::ConnectFailure::other:
       break;
   }

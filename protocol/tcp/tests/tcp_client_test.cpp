@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,90 @@ TEST_F(TcpClientTest, ReconnectReplacesTheConnection) {
   ASSERT_TRUE(client.send("NC:b:OK"));
   EXPECT_EQ(new_side.read_exactly(7), "NC:b:OK");
   EXPECT_EQ(broken, 0);
+}
+
+// Connecting without waiting: the call returns at once, the outcome comes as an event, and the
+// thread goes on meanwhile (a timer keeps firing while a silent address is tried).
+class AsyncConnect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::ensure_application();
+    QObject::connect(&client, &TcpClient::on_connect_finished, &client,
+                     [this] { outcomes.push_back(client.last_failure()); });
+  }
+
+  TcpClient client{nullptr, protocol::Liveness{.connect_within = 300ms}};
+  std::vector<protocol::ConnectFailure> outcomes;
+};
+
+TEST_F(AsyncConnect, EachAttemptEndsAsOneEventWithItsReasonWhileTheThreadGoesOn) {
+  RawListener silent(0, "127.0.0.1", 0);
+  RawSocket filler;
+  ASSERT_TRUE(filler.connect(silent.port()));  // fills the queue: the next request is dropped
+  RawListener open;
+  const std::uint16_t closed = test_support::free_port();
+  const struct {
+    std::string address;
+    std::uint16_t port;
+    protocol::ConnectFailure why;
+  } cases[] = {
+      {"127.0.0.1", closed, protocol::ConnectFailure::refused},
+      {"127.0.0.1", silent.port(), protocol::ConnectFailure::no_answer},
+      {"no-such-host.invalid", closed, protocol::ConnectFailure::unknown_host},
+      {"", closed, protocol::ConnectFailure::no_address},
+      {"localhost", open.port(), protocol::ConnectFailure::none},
+      {"127.0.0.1", open.port(), protocol::ConnectFailure::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + ":" + std::to_string(c.port));
+    outcomes.clear();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(20ms);
+    const auto began = std::chrono::steady_clock::now();
+    client.connect_async(c.address, c.port);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 50ms) << "the call waited";
+    EXPECT_TRUE(outcomes.empty()) << "the outcome comes on a later turn";
+    ASSERT_TRUE(wait_until([&] { return !outcomes.empty(); }, 5s));
+    run_for(20ms);
+    EXPECT_EQ(outcomes, std::vector<protocol::ConnectFailure>{c.why}) << "one event per attempt";
+    EXPECT_FALSE(client.connecting());
+    if (c.why == protocol::ConnectFailure::no_answer) {
+      EXPECT_GE(ticks, 5) << "the thread was held while the address was tried";
+    }
+    if (c.why == protocol::ConnectFailure::none) {
+      RawSocket server = open.accept();
+      ASSERT_TRUE(client.send("NC:a:OK"));
+      EXPECT_EQ(server.read_exactly(7), "NC:a:OK");
+    } else {
+      EXPECT_FALSE(client.send("x")) << "a failed attempt leaves nothing to send to";
+    }
+  }
+}
+
+TEST_F(AsyncConnect, ANewAttemptAbandonsTheOneUnderWayWhichReportsNothing) {
+  RawListener silent(0, "127.0.0.1", 0);
+  RawSocket filler;
+  ASSERT_TRUE(filler.connect(silent.port()));
+  RawListener open;
+  client.connect_async("127.0.0.1", silent.port());
+  EXPECT_TRUE(client.connecting());
+  client.connect_async("localhost", open.port());
+  ASSERT_TRUE(wait_until([&] { return !outcomes.empty(); }));
+  run_for(500ms);  // past the first attempt's deadline
+  EXPECT_EQ(outcomes, std::vector<protocol::ConnectFailure>{protocol::ConnectFailure::none});
+  EXPECT_TRUE(open.accept().is_open());
+}
+
+TEST_F(AsyncConnect, AComponentDeletedWhileItsNameIsLookedUpIsNotCalledBack) {
+  auto doomed = std::make_unique<TcpClient>();
+  int finished = 0;
+  QObject::connect(doomed.get(), &TcpClient::on_connect_finished, [&] { ++finished; });
+  doomed->connect_async("localhost", test_support::free_port());
+  doomed.reset();
+  run_for(300ms);
+  EXPECT_EQ(finished, 0);
 }
 
 }  // namespace

@@ -44,13 +44,9 @@ bool FakeConnection::connect(std::string_view address, std::int32_t port) {
   return accept_connect;
 }
 
-client::ConnectOutcome FakeConnector::connect_to(const client::ServerAddress& address) {
+void FakeConnector::connect_to(const client::ServerAddress& address) {
   attempts.push_back(address);
   status_during.push_back(controls_.status);
-  if (outcomes.empty()) return client::ConnectOutcome::connected;
-  const client::ConnectOutcome outcome = outcomes.front();
-  outcomes.pop_front();
-  return outcome;
 }
 
 bool FakeConnection::send(std::string_view text) {

@@ -155,14 +155,14 @@ void RawSocket::reset() {
   close();
 }
 
-RawListener::RawListener(std::uint16_t port, std::string_view address_text) {
+RawListener::RawListener(std::uint16_t port, std::string_view address_text, int backlog) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (!ipv4(address_text, port, address) ||
       ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd_, 16) != 0 ||
+      ::listen(fd_, backlog) != 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(fd_);
     fd_ = -1;

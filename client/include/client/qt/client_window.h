@@ -56,8 +56,8 @@ class ClientWindow : public QWidget, public Controls {
   void fit_into(const QRect& available, const QSize& decoration);
 
   // The start-up sequence with the files in `run_dir`, then the first connect: to `server` when
-  // given, otherwise to the configured one. True when connected; the window stays either way.
-  bool start(const std::filesystem::path& run_dir,
+  // given, otherwise to the configured one, without waiting for it; the window stays either way.
+  void start(const std::filesystem::path& run_dir,
              const std::optional<ServerAddress>& server = std::nullopt);
   ServerLink& link() { return link_; }
   // The player's nickname, sound, practice choices and window size come from `store` now and go

@@ -12,7 +12,8 @@ class QWidget;
 
 namespace protocol {
 class TcpClient;
-}
+enum class ConnectFailure;
+}  // namespace protocol
 
 namespace client {
 
@@ -36,12 +37,15 @@ class QtDialogs : public Dialogs {
   std::vector<QPointer<QMessageBox>> passing_;
 };
 
+// How a connect of the TcpClient ended, as the link tells it.
+ConnectOutcome outcome_of(protocol::ConnectFailure failure);
+
 class TcpConnection : public Connection, public Connector {
  public:
   explicit TcpConnection(protocol::TcpClient& client) : client_(client) {}
   bool connect(std::string_view address, std::int32_t port) override;
   bool send(std::string_view text) override;
-  ConnectOutcome connect_to(const ServerAddress& address) override;
+  void connect_to(const ServerAddress& address) override;
 
  private:
   protocol::TcpClient& client_;

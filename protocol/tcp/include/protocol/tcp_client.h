@@ -35,6 +35,11 @@ class TcpClient : public QObject {
   // Liveness::connect_within. `address` is a dotted IPv4 address or a host name;
   // a port below 1 is taken as 1 and only its low 16 bits are used.
   bool connect(std::string_view address, std::int32_t port);
+  // The same attempt without waiting: it returns at once and on_connect_finished tells how it
+  // ended (last_failure()), always on a later turn of the event loop. A host name is looked up
+  // off the thread. A new attempt, a blocking connect or destruction abandons one under way.
+  void connect_async(std::string_view address, std::int32_t port);
+  bool connecting() const;
   ConnectFailure last_failure() const;
 
   // The whole text or nothing, as for TcpServer::send.
@@ -46,6 +51,7 @@ class TcpClient : public QObject {
  signals:
   void on_data_arrived();
   void on_connection_broken();
+  void on_connect_finished();
 
  private:
   class Impl;

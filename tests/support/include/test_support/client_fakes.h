@@ -145,14 +145,13 @@ class RecordingLayer : public client::BoardLayer {
   std::string picture;
 };
 
-// Answers connect attempts with the outcomes the test queues (connected once they run out),
-// noting what the status line said while each was made.
+// Notes each attempt started and what the status line said as it began; the test ends each one
+// with ServerLink::attempt_ended, as the window does when the outcome arrives.
 class FakeConnector : public client::Connector {
  public:
   explicit FakeConnector(const FakeControls& controls) : controls_(controls) {}
-  client::ConnectOutcome connect_to(const client::ServerAddress& address) override;
+  void connect_to(const client::ServerAddress& address) override;
 
-  std::deque<client::ConnectOutcome> outcomes;
   std::vector<client::ServerAddress> attempts;
   std::vector<std::string> status_during;
 

@@ -52,7 +52,10 @@ class RawSocket {
 class RawListener {
  public:
   // Listens on 127.0.0.1 (or the given address) on a port chosen by the system (or the given one).
-  explicit RawListener(std::uint16_t port = 0, std::string_view address = "127.0.0.1");
+  // With a backlog of 0 and one connection queued, the system drops further connection requests:
+  // an attempt then gets no answer at all, as from a host that has vanished.
+  explicit RawListener(std::uint16_t port = 0, std::string_view address = "127.0.0.1",
+                       int backlog = 16);
   ~RawListener();
   RawListener(const RawListener&) = delete;
   RawListener& operator=(const RawListener&) = delete;
