@@ -244,11 +244,26 @@ TEST_F(ExtensionSession, NoSeatIsHeldForAGameThatHadEnded) {
 TEST_F(ExtensionSession, RefusedSeatReturnsToTheOrdinaryFlow) {
   start_marked(true);
   dispatch.on_connection_broken();
+  session.tick();
+  EXPECT_FALSE(view.in_game_actions || view.rematch) << "nothing to offer while away";
   controls.ready_enabled = false;
   deliver(ext::make_resume_refused());
   EXPECT_FALSE(session.in_game());
   EXPECT_TRUE(controls.ready_enabled);
   EXPECT_EQ(session.resume_text(), std::nullopt);
+  EXPECT_EQ(view.rival, "") << "the old rival is no longer named";
+  EXPECT_FALSE(view.in_game_actions || view.rematch);
+}
+
+// A game that ended before the break cannot be played again with that rival: the server let it
+// go with the connection.
+TEST_F(ExtensionSession, NoRematchIsOfferedOnceTheConnectionHasBroken) {
+  start_marked(true);
+  deliver(ext::make_result({7, white, std::string(ext::reason::resigned)}));
+  EXPECT_TRUE(view.rematch);
+  dispatch.on_connection_broken();
+  session.tick();  // the clock's next tick
+  EXPECT_FALSE(view.rematch);
 }
 
 TEST_F(ExtensionSession, ReadyMessageCarriesTheMarkOnlyWhenOffered) {

@@ -46,6 +46,7 @@ void Session::started(const protocol::Fields& fields) {
   const std::optional<ext::Start> start = ext::start_of(fields);
   rival_away_until_.reset();
   seat_held_ = false;
+  linked_ = true;
   state_.rival_name.clear();  // told again by "DSNC" in a game of the extension
   if (!start) {
     game_.reset();
@@ -202,8 +203,10 @@ void Session::resumed(const protocol::Fields& fields) {
   const std::optional<ext::Resumed> seat = ext::resumed_of(fields);
   seat_held_ = false;
   if (!seat || seat->game != game_) {
-    // The seat is gone: back to the ordinary flow.
+    // The seat is gone, and the rival with it: back to the ordinary flow.
     game_.reset();
+    rival_name_.clear();
+    show_rival();
     refresh_actions();
     view_.show_clock({});
     controls_.set_status(status::idle);
@@ -236,11 +239,13 @@ void Session::resumed(const protocol::Fields& fields) {
   turn_started_ = now_();
   turn_limit_ = Milliseconds(seat->left_ms);
   controls_.set_status(xt::resumed);
+  linked_ = true;
   refresh_actions();
 }
 
 void Session::connection_broken() {
   seat_held_ = game_ && !over_ && record_.in_progress();
+  linked_ = false;
   rival_away_until_.reset();
   view_.show_clock({});
   view_.enable_game_actions(false, false);
@@ -275,8 +280,9 @@ void Session::tick() {
 }
 
 void Session::refresh_actions() {
-  const bool on = game_ && !over_ && record_.in_progress();
-  view_.enable_game_actions(on, game_ && !on && !rematch_sent_);
+  // Nothing can be offered or given up on a broken connection, a rematch included.
+  const bool on = linked_ && game_ && !over_ && record_.in_progress();
+  view_.enable_game_actions(on, linked_ && game_ && !on && !rematch_sent_);
 }
 
 void Session::show_rival() {

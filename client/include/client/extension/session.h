@@ -92,6 +92,7 @@ class Session {
   std::int32_t move_seconds_ = 0;
   bool over_ = false;
   bool seat_held_ = false;  // the connection broke during the game
+  bool linked_ = true;      // false from a break until the next start or the seat taken back
   bool rematch_sent_ = false;
   std::optional<std::size_t> last_draw_offer_;  // stones on the board when the player offered
   // The clock: when the stone count last changed, and the count then.
