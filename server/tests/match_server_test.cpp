@@ -5,6 +5,7 @@
 #include <test_support/event_loop.h>
 #include <test_support/free_port.h>
 #include <test_support/raw_socket.h>
+#include <test_support/server_messages.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ using test_support::RawSocket;
 using test_support::wait_until;
 using namespace std::chrono_literals;
 
-const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";                     // ST:白色:真
-const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";                     // ST:黑色:假
-const std::string rival_left = "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
+using test_support::server_messages::rival_left;
+using test_support::server_messages::st_black;
+using test_support::server_messages::st_white;
 const std::string online_count =
     "\xB5\xB1\xC7\xB0\xD4\xDA\xCF\xDF\xC8\xCB\xCA\xFD\xA3\xBA";  // 当前在线人数：
 

@@ -8,6 +8,7 @@
 #include <test_support/event_loop.h>
 #include <test_support/free_port.h>
 #include <test_support/redis_server_process.h>
+#include <test_support/server_messages.h>
 #include <test_support/tcp_forwarder.h>
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ using server_test::Event;
 using server_test::sent;
 using test_support::wait_until;
 
-const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";                     // ST:白色:真
-const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";                     // ST:黑色:假
-const std::string rival_left = "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
-const std::string alone = "\xB5\xA5\xB6\xC0\xC5\xE4\xB6\xD4";                    // 单独配对
-const std::string joined = "\xD2\xD1\xBC\xD3\xC8\xEB";                           // 已加入
+using test_support::server_messages::rival_left;
+using test_support::server_messages::st_black;
+using test_support::server_messages::st_white;
+const std::string alone = "\xB5\xA5\xB6\xC0\xC5\xE4\xB6\xD4";  // 单独配对
+const std::string joined = "\xD2\xD1\xBC\xD3\xC8\xEB";         // 已加入
 
 // Short times, so that the tests of a stopped server and of Redis' return take little time.
 server::SharedQueue::Timing quick() {

@@ -4,6 +4,7 @@
 #include <test_support/match_server_process.h>
 #include <test_support/network_path.h>
 #include <test_support/raw_socket.h>
+#include <test_support/server_messages.h>
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,9 @@ using test_support::server_port;
 using Host = NetworkPath::Host;
 using Clock = std::chrono::steady_clock;
 
-const std::string st_white = "ST:\xB0\xD7\xC9\xAB:\xD5\xE6";                     // ST:白色:真
-const std::string st_black = "ST:\xBA\xDA\xC9\xAB:\xBC\xD9";                     // ST:黑色:假
-const std::string rival_left = "DSLK:\xB6\xD4\xCA\xD6\xD2\xD1\xC0\xEB\xBF\xAA";  // DSLK:对手已离开
+using test_support::server_messages::rival_left;
+using test_support::server_messages::st_black;
+using test_support::server_messages::st_white;
 
 std::chrono::milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
