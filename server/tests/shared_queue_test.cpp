@@ -12,6 +12,7 @@
 #include <test_support/tcp_forwarder.h>
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
 #include <memory>
 #include <sstream>
@@ -46,8 +47,9 @@ server::SharedQueue::Timing quick() {
 
 struct Server {
   // `redis_port`: Redis itself, or a forwarder in front of it.
-  explicit Server(std::uint16_t redis_port, std::string redis_host = "127.0.0.1")
-      : queue(logic, recorder, server::RedisAddress{std::move(redis_host), redis_port}, quick()) {
+  explicit Server(std::uint16_t redis_port, std::string redis_host = "127.0.0.1",
+                  server::SharedQueue::Timing timing = quick())
+      : queue(logic, recorder, server::RedisAddress{std::move(redis_host), redis_port}, timing) {
     queue.start();
   }
   void enter(const std::string& id) { logic.client_entered(id, recorder.link_for(id)); }
@@ -101,6 +103,20 @@ class SharedQueue : public ::testing::Test {
   // Waits until `id` on `server` has been sent `count` texts.
   static bool receives(const Server& server, const std::string& id, std::size_t count) {
     return wait_until([&] { return server.to(id).size() >= count; }, 5s);
+  }
+  // Waits until Redis itself holds `count` players in the shared queue.
+  bool queue_holds(long long count) {
+    std::unique_ptr<redisContext, decltype(&redisFree)> context(
+        redisConnect("127.0.0.1", redis.port()), &redisFree);
+    if (context == nullptr || context->err != 0) return false;
+    return wait_until(
+        [&] {
+          std::unique_ptr<redisReply, decltype(&freeReplyObject)> reply(
+              static_cast<redisReply*>(redisCommand(context.get(), "ZCARD fiar:queue")),
+              &freeReplyObject);
+          return reply != nullptr && reply->type == REDIS_REPLY_INTEGER && reply->integer == count;
+        },
+        5s);
   }
 
   test_support::RedisServerProcess redis{test_support::free_port()};
@@ -422,6 +438,97 @@ TEST_F(SharedQueue, AServerCutOffLongerThanItsWordHoldsComesBackAsANewOne) {
   cut_off.move("a:1", "1:1");
   ASSERT_TRUE(receives(other, "b:2", 4));
   EXPECT_EQ(other.to("b:2")[3], "DSXQ:1:1");
+}
+
+// The reply to a ready player's script is lost with the link to Redis after the script ran.
+// Where the script paired it with a player of another server, who was told and may have moved,
+// its server finds the pairing in its inbox when the link is back; where the script queued it,
+// the server learns from its own mark in the inbox that no pairing came and offers it again.
+class LostReply : public SharedQueue {
+ protected:
+  // A server whose way to Redis can be cut, whose word holds long enough that the others do not
+  // take it as gone while it is cut off, and the player "a:1" there, whose reply is lost.
+  Server& cut_off_server() {
+    server::SharedQueue::Timing timing = quick();
+    timing.alive_for = 3s;
+    servers.push_back(std::make_unique<Server>(path.port(), "127.0.0.1", timing));
+    Server& cut_off = *servers.back();
+    EXPECT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
+    cut_off.enter("a:1");
+    return cut_off;
+  }
+  void ready_and_lose_the_reply(Server& cut_off) {
+    path.drop_answers();
+    cut_off.ready("a:1");
+  }
+  void cut(Server& cut_off) {
+    path.cut();
+    ASSERT_TRUE(wait_until([&] { return !cut_off.queue.shared(); }, 5s));
+  }
+
+  test_support::TcpForwarder path{redis.port()};
+};
+
+TEST_F(LostReply, ThePairingIsFoundInTheInboxAndTheGameGoesOn) {
+  Server& cut_off = cut_off_server();
+  Server& other = add_server();
+  other.enter("b:2");
+  other.ready("b:2");
+  ASSERT_TRUE(queue_holds(1));
+  ready_and_lose_the_reply(cut_off);
+  ASSERT_TRUE(receives(other, "b:2", 1)) << "the script ran";
+  other.move("b:2", "7:7");
+  const std::string name = cut_off.queue.server_name();
+  cut(cut_off);
+
+  // Meanwhile the server pairs alone, but not the player whose pairing is out there.
+  cut_off.enter("c:3");
+  cut_off.ready("c:3");
+  cut_off.enter("d:4");
+  cut_off.ready("d:4");
+  EXPECT_EQ(cut_off.to("c:3"), std::vector<std::string>{st_white});
+  EXPECT_TRUE(cut_off.to("a:1").empty()) << cut_off.story();
+
+  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(receives(cut_off, "a:1", 2)) << cut_off.story();
+  EXPECT_EQ(cut_off.to("a:1"), (std::vector<std::string>{st_black, "DSXQ:7:7"}));
+  EXPECT_EQ(cut_off.queue.server_name(), name) << "taken as gone";
+  cut_off.move("a:1", "8:8");
+  ASSERT_TRUE(receives(other, "b:2", 2));
+  test_support::run_for(200ms);
+  EXPECT_EQ(other.to("b:2"), (std::vector<std::string>{st_white, "DSXQ:8:8"}));
+  EXPECT_EQ(cut_off.to("a:1").size(), 2u) << "the pairing was taken twice";
+}
+
+TEST_F(LostReply, ARivalIsToldWhenThePlayerLeftBeforeItsPairingWasFound) {
+  Server& cut_off = cut_off_server();
+  Server& other = add_server();
+  other.enter("b:2");
+  other.ready("b:2");
+  ASSERT_TRUE(queue_holds(1));
+  ready_and_lose_the_reply(cut_off);
+  ASSERT_TRUE(receives(other, "b:2", 1));
+  cut(cut_off);
+  cut_off.leave("a:1");
+  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(receives(other, "b:2", 2));
+  EXPECT_EQ(other.to("b:2"), (std::vector<std::string>{st_white, rival_left}));
+}
+
+TEST_F(LostReply, AQueuedPlayerIsOfferedAgainAndKeepsItsPlace) {
+  Server& cut_off = cut_off_server();
+  Server& other = add_server();
+  ready_and_lose_the_reply(cut_off);
+  ASSERT_TRUE(queue_holds(1)) << "the script queued the player";
+  cut(cut_off);
+  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
+  other.enter("b:2");
+  other.ready("b:2");
+  ASSERT_TRUE(receives(cut_off, "a:1", 1)) << cut_off.story() << "--\n" << other.story();
+  ASSERT_TRUE(receives(other, "b:2", 1));
+  EXPECT_EQ(cut_off.to("a:1"), std::vector<std::string>{st_white});
+  EXPECT_EQ(other.to("b:2"), std::vector<std::string>{st_black});
 }
 
 }  // namespace

@@ -149,6 +149,13 @@ void SharedQueue::rejoin(bool declared_gone) {
   shared_ = true;
   joined_at_ = Clock::now();
   queued_.clear();
+  if (declared_gone) {
+    release_unanswered();  // their pairings went with the old inbox, and the rivals were told
+  } else if (!unanswered_.empty()) {
+    awaited_mark_ = std::to_string(next_offer_++);
+    commands_.command({"XADD", key("inbox", name_), "MAXLEN", "~", inbox_bound, "*", "k", "mark",
+                       "n", awaited_mark_});
+  }
   for (const ConnectionNumber player : logic_.take_waiting_players())
     if (!offer(player, logic_.client_id_of(player))) logic_.wait_here(player);
   alone_said_ = false;
@@ -216,12 +223,14 @@ bool SharedQueue::take_ready(ConnectionNumber player, std::string_view client_id
 bool SharedQueue::offer(ConnectionNumber player, std::string_view client_id) {
   if (!shared_) return false;
   std::string entry = entry_of(player, client_id);
-  const bool sent = commands_.command(
-      {"EVAL", text_of(lua::pair_or_wait()), "1", key("queue"), entry, name_,
-       std::to_string(player), std::string(client_id), std::string(prefix), inbox_bound,
-       std::to_string(ready_at_[player])},
-      [this, player, entry](const redisReply* reply) { answer_ready(player, entry, reply); });
+  const std::uint64_t number = next_offer_++;
+  const bool sent =
+      commands_.command({"EVAL", text_of(lua::pair_or_wait()), "1", key("queue"), entry, name_,
+                         std::to_string(player), std::string(client_id), std::string(prefix),
+                         inbox_bound, std::to_string(ready_at_[player]), std::to_string(number)},
+                        [this, number](const redisReply* reply) { answer_ready(number, reply); });
   if (!sent) return false;
+  open_offers_.emplace(number, Offer{player, entry});
   queued_.emplace_back(player, std::move(entry));  // until the answer says otherwise
   return true;
 }
@@ -270,30 +279,88 @@ void SharedQueue::unqueue(ConnectionNumber player) {
   if (found != queued_.end()) queued_.erase(found);
 }
 
-// Nothing: the link went and the player waits here now. Nil: it waits in the shared queue.
-// Otherwise the rival's entry and colour.
-void SharedQueue::answer_ready(ConnectionNumber player, const std::string& entry,
-                               const redisReply* reply) {
-  if (reply == nullptr || reply->type == REDIS_REPLY_NIL) return;
-  unqueue(player);
-  if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
-    // Redis could not run the script.
-    if (logic_.has_player(player)) logic_.wait_here(player);
+// Nothing: the link went before the answer, and the script may have paired the player or not;
+// the inbox will tell. Nil: it waits in the shared queue. Otherwise the rival's entry and colour.
+void SharedQueue::answer_ready(std::uint64_t number, const redisReply* reply) {
+  const auto open = open_offers_.find(number);
+  if (open == open_offers_.end()) return;  // the inbox told first
+  if (reply == nullptr) {
+    // hiredis answers lost commands before it tells of the lost link, so the player is taken
+    // out before the queued players go to wait on this server.
+    unqueue(open->second.player);
+    unanswered_.insert(number);
     return;
   }
-  const std::string rival_entry = reply_text(reply->element[0]);
-  const bool rival_white = reply_text(reply->element[1]) == "white";
+  const Offer offer = std::move(open->second);
+  open_offers_.erase(open);
+  if (reply->type == REDIS_REPLY_NIL) return;
+  unqueue(offer.player);
+  if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
+    // Redis could not run the script.
+    if (logic_.has_player(offer.player)) logic_.wait_here(offer.player);
+    return;
+  }
+  take_pairing(offer, reply_text(reply->element[0]), reply_text(reply->element[1]) == "white");
+}
+
+// The pairing as the script wrote it to this server's inbox, which settles the offer unless the
+// reply did.
+void SharedQueue::take_pairing_record(const Fields& message) {
+  const auto field = [&](const char* name) {
+    const auto found = message.find(name);
+    return found == message.end() ? std::string() : found->second;
+  };
+  const std::string n = field("n");
+  std::uint64_t number = 0;
+  std::from_chars(n.data(), n.data() + n.size(), number);
+  const auto open = open_offers_.find(number);
+  if (open == open_offers_.end()) return;
+  const Offer offer = std::move(open->second);
+  open_offers_.erase(open);
+  unanswered_.erase(number);
+  unqueue(offer.player);
+  take_pairing(offer, field("rival"), field("colour") == "white");
+}
+
+void SharedQueue::take_pairing(const Offer& offer, const std::string& rival_entry,
+                               bool rival_white) {
   const Entry rival = split_entry(rival_entry);
   if (rival.server == name_) {
-    seat_here(connection_number(rival.connection), rival_white, player);
-  } else if (logic_.has_player(player)) {
+    seat_here(connection_number(rival.connection), rival_white, offer.player);
+  } else if (logic_.has_player(offer.player)) {
     const ConnectionNumber number =
-        remember({rival.server, rival.connection, rival.client_id, player});
-    logic_.pair_with_remote(player, !rival_white, number, rival.client_id);
+        remember({rival.server, rival.connection, rival.client_id, offer.player});
+    logic_.pair_with_remote(offer.player, !rival_white, number, rival.client_id);
   } else {
     // Gone before the answer came: the rival has been told of the pairing, so it learns of this.
-    send_to(rival.server,
-            {"k", "left", "to", rival.connection, "s", name_, "c", split_entry(entry).connection});
+    send_to(rival.server, {"k", "left", "to", rival.connection, "s", name_, "c",
+                           split_entry(offer.entry).connection});
+  }
+}
+
+// Settles the lost reply of `player`, if it has one.
+bool SharedQueue::release_held(ConnectionNumber player) {
+  for (const std::uint64_t number : unanswered_) {
+    const auto open = open_offers_.find(number);
+    if (open == open_offers_.end() || open->second.player != player) continue;
+    open_offers_.erase(open);
+    unanswered_.erase(number);
+    return true;
+  }
+  return false;
+}
+
+// The players whose replies were lost and whose pairings the inbox did not hold: the script
+// never paired them, or their rivals have been told they left. They are ready like any other.
+void SharedQueue::release_unanswered() {
+  awaited_mark_.clear();
+  for (const std::uint64_t number : std::exchange(unanswered_, {})) {
+    const auto open = open_offers_.find(number);
+    if (open == open_offers_.end()) continue;
+    const ConnectionNumber player = open->second.player;
+    open_offers_.erase(open);
+    if (logic_.has_player(player) && !offer(player, logic_.client_id_of(player)))
+      logic_.wait_here(player);
   }
 }
 
@@ -358,10 +425,18 @@ void SharedQueue::take_message(const Fields& message) {
   const ConnectionNumber to = connection_number(field("to"));
   const std::string server = field("s");
   const std::string connection = field("c");
+  if (kind == "paired") return take_pairing_record(message);
+  if (kind == "mark") {
+    if (field("n") == awaited_mark_) release_unanswered();
+    return;
+  }
   if (gone_servers_.count(server)) return;
   if (kind == "pair") {
+    // A player whose reply was lost may have been queued and taken before this server's entries
+    // left the queue: it is free to play.
     const bool waiting = std::any_of(queued_.begin(), queued_.end(),
-                                     [&](const auto& queued) { return queued.first == to; });
+                                     [&](const auto& queued) { return queued.first == to; }) ||
+                         release_held(to);
     if (waiting && logic_.has_player(to)) {
       unqueue(to);
       const std::string client_id = field("id");

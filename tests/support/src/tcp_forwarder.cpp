@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace test_support {
@@ -51,12 +53,26 @@ bool TcpForwarder::listen() {
   return true;
 }
 
-bool TcpForwarder::mend() { return listen(); }
+// Connections the closed listener had not yet accepted hold its port for a moment while the
+// system resets them, so the port is tried again for a while.
+bool TcpForwarder::mend() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!listen()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 void TcpForwarder::cut() {
   std::lock_guard lock(mutex_);
+  dropping_ = false;
   if (listener_ >= 0) ::close(std::exchange(listener_, -1));
+  // Reset rather than closed: a closed connection would hold the port (waiting for the program
+  // to close its end) and the listener could not take it again.
+  const linger reset{1, 0};
   for (const auto& [accepted, toward] : pairs_) {
+    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(accepted);
     ::close(toward);
   }
@@ -97,6 +113,7 @@ void TcpForwarder::run() {
         if (!from_client && ready.fd != pair->second) continue;
         char buffer[65536];
         const ssize_t got = ::read(ready.fd, buffer, sizeof buffer);
+        if (got > 0 && !from_client && dropping_) break;
         if (got <= 0 || ::send(from_client ? pair->second : pair->first, buffer,
                                static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) {
           ::close(pair->first);

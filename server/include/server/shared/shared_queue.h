@@ -12,6 +12,11 @@
 //   which a publish to nobody would lose; what has been read is trimmed away.
 // - Each server says it is alive with a key that lapses; one that stops is taken as gone after a
 //   grace period, and the players whose rivals were on it are told the rivals left.
+// - A pairing cannot be lost with its reply: the script also writes it to the newcomer's own
+//   inbox, numbered by the offer. Whichever of reply and inbox comes first settles the offer and
+//   the other is ignored. A player whose reply the link lost waits in no queue until the inbox,
+//   read on after reconnecting, gives the pairing or a mark this server wrote after it: only
+//   then is it known that the script never paired it.
 // - Without Redis the server pairs its own players (its queue's share comes back to it), buffers
 //   what it has to say to the others, and rejoins when Redis returns. Nobody learns on which
 //   server a rival plays: players see the same "ST", "DSXQ" and "DSLK" as ever.
@@ -25,6 +30,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
@@ -73,6 +79,10 @@ class SharedQueue : public QObject, public SharedPairing {
     ConnectionNumber partner;  // ours
   };
   using Fields = std::map<std::string, std::string>;
+  struct Offer {  // a ready player sent to the shared queue, until the outcome is known
+    ConnectionNumber player;
+    std::string entry;
+  };
 
   std::string key(std::string_view kind, std::string_view server = {}) const;
   std::string entry_of(ConnectionNumber player, std::string_view client_id) const;
@@ -85,7 +95,11 @@ class SharedQueue : public QObject, public SharedPairing {
   void peer_gone(const std::string& server);
 
   bool offer(ConnectionNumber player, std::string_view client_id);
-  void answer_ready(ConnectionNumber player, const std::string& entry, const redisReply* reply);
+  void answer_ready(std::uint64_t offer, const redisReply* reply);
+  void take_pairing(const Offer& offer, const std::string& rival_entry, bool rival_white);
+  void take_pairing_record(const Fields& message);
+  void release_unanswered();
+  bool release_held(ConnectionNumber player);
   void seat_here(ConnectionNumber rival, bool rival_white, ConnectionNumber player);
   void unqueue(ConnectionNumber player);
 
@@ -117,6 +131,12 @@ class SharedQueue : public QObject, public SharedPairing {
 
   // Our players in the shared queue as far as we know, oldest first, with their entries.
   std::deque<std::pair<ConnectionNumber, std::string>> queued_;
+  // Offers sent whose outcome neither the reply nor the inbox has told yet, by number.
+  std::unordered_map<std::uint64_t, Offer> open_offers_;
+  std::uint64_t next_offer_ = 1;
+  // Open offers whose reply the link lost, and the mark in the inbox that settles them.
+  std::set<std::uint64_t> unanswered_;
+  std::string awaited_mark_;
   // When each of our players last became ready (milliseconds of the wall clock, which all
   // servers share closely enough): its place in the queue.
   std::unordered_map<ConnectionNumber, long long> ready_at_;

@@ -23,6 +23,9 @@ class TcpForwarder {
   void cut();
   // Listens on the same port again.
   bool mend();
+  // From now until the next cut, what the service sends back is read and thrown away, while what
+  // the program sends still arrives: its commands are carried out and their answers lost.
+  void drop_answers() { dropping_ = true; }
 
  private:
   void run();
@@ -34,6 +37,7 @@ class TcpForwarder {
   int listener_ = -1;
   std::vector<std::pair<int, int>> pairs_;  // (accepted, toward the target)
   std::atomic<bool> stop_{false};
+  std::atomic<bool> dropping_{false};
   std::thread thread_;
 };
 
