@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <span>
 
@@ -63,6 +64,12 @@ Entry split_entry(std::string_view entry) {
   return {std::string(entry.substr(0, first)),
           std::string(entry.substr(first + 1, second - first - 1)),
           std::string(entry.substr(second + 1))};
+}
+
+std::uint64_t number_of_offer(std::string_view text) {
+  std::uint64_t number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
 }
 
 ConnectionNumber connection_number(std::string_view text) {
@@ -150,11 +157,12 @@ void SharedQueue::rejoin(bool declared_gone) {
   joined_at_ = Clock::now();
   queued_.clear();
   if (declared_gone) {
-    release_unanswered();  // their pairings went with the old inbox, and the rivals were told
+    // Their pairings went with the old inbox, and the rivals were told.
+    release_unanswered(std::numeric_limits<std::uint64_t>::max());
   } else if (!unanswered_.empty()) {
-    awaited_mark_ = std::to_string(next_offer_++);
+    // Behind any pairing of a lost reply in the inbox: numbered above every such offer.
     commands_.command({"XADD", key("inbox", name_), "MAXLEN", "~", inbox_bound, "*", "k", "mark",
-                       "n", awaited_mark_});
+                       "n", std::to_string(next_offer_++)});
   }
   for (const ConnectionNumber player : logic_.take_waiting_players())
     if (!offer(player, logic_.client_id_of(player))) logic_.wait_here(player);
@@ -310,9 +318,7 @@ void SharedQueue::take_pairing_record(const Fields& message) {
     const auto found = message.find(name);
     return found == message.end() ? std::string() : found->second;
   };
-  const std::string n = field("n");
-  std::uint64_t number = 0;
-  std::from_chars(n.data(), n.data() + n.size(), number);
+  const std::uint64_t number = number_of_offer(field("n"));
   const auto open = open_offers_.find(number);
   if (open == open_offers_.end()) return;
   const Offer offer = std::move(open->second);
@@ -350,11 +356,13 @@ bool SharedQueue::release_held(ConnectionNumber player) {
   return false;
 }
 
-// The players whose replies were lost and whose pairings the inbox did not hold: the script
-// never paired them, or their rivals have been told they left. They are ready like any other.
-void SharedQueue::release_unanswered() {
-  awaited_mark_.clear();
-  for (const std::uint64_t number : std::exchange(unanswered_, {})) {
+// The players whose replies were lost, up to the offer `below`, and whose pairings the inbox did
+// not hold: the script never paired them, or their rivals have been told they left. They are
+// ready like any other.
+void SharedQueue::release_unanswered(std::uint64_t below) {
+  while (!unanswered_.empty() && *unanswered_.begin() < below) {
+    const std::uint64_t number = *unanswered_.begin();
+    unanswered_.erase(unanswered_.begin());
     const auto open = open_offers_.find(number);
     if (open == open_offers_.end()) continue;
     const ConnectionNumber player = open->second.player;
@@ -427,7 +435,7 @@ void SharedQueue::take_message(const Fields& message) {
   const std::string connection = field("c");
   if (kind == "paired") return take_pairing_record(message);
   if (kind == "mark") {
-    if (field("n") == awaited_mark_) release_unanswered();
+    release_unanswered(number_of_offer(field("n")));
     return;
   }
   if (gone_servers_.count(server)) return;

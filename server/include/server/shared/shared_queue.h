@@ -98,7 +98,7 @@ class SharedQueue : public QObject, public SharedPairing {
   void answer_ready(std::uint64_t offer, const redisReply* reply);
   void take_pairing(const Offer& offer, const std::string& rival_entry, bool rival_white);
   void take_pairing_record(const Fields& message);
-  void release_unanswered();
+  void release_unanswered(std::uint64_t below);
   bool release_held(ConnectionNumber player);
   void seat_here(ConnectionNumber rival, bool rival_white, ConnectionNumber player);
   void unqueue(ConnectionNumber player);
@@ -134,9 +134,9 @@ class SharedQueue : public QObject, public SharedPairing {
   // Offers sent whose outcome neither the reply nor the inbox has told yet, by number.
   std::unordered_map<std::uint64_t, Offer> open_offers_;
   std::uint64_t next_offer_ = 1;
-  // Open offers whose reply the link lost, and the mark in the inbox that settles them.
+  // Open offers whose reply the link lost, settled by their pairing in the inbox or by a mark
+  // this server wrote there after them.
   std::set<std::uint64_t> unanswered_;
-  std::string awaited_mark_;
   // When each of our players last became ready (milliseconds of the wall clock, which all
   // servers share closely enough): its place in the queue.
   std::unordered_map<ConnectionNumber, long long> ready_at_;
