@@ -1,6 +1,7 @@
 // match_server: pairs ready players, relays their moves and tells them when a rival leaves.
 #include <server/command_line.h>
 #include <server/match_server.h>
+#include <server/stop_request.h>
 #include <server/window_library.h>
 
 #include <posix/run_directory.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -78,5 +80,12 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   server::MatchServer server(*line.options, report_missing_library);
+  // Asked to stop, it takes its leave of the other servers first; asked again, it ends at once.
+  server::StopRequest stop_request;
+  QObject::connect(&stop_request, &server::StopRequest::arrived, &server,
+                   [&server, asked = false]() mutable {
+                     if (std::exchange(asked, true)) return QCoreApplication::exit(EXIT_SUCCESS);
+                     server.take_leave([] { QCoreApplication::exit(EXIT_SUCCESS); });
+                   });
   return QCoreApplication::exec();
 }

@@ -56,6 +56,13 @@ void MatchServer::announce() {
       announced_ && tcp_server_->is_listening() ? static_cast<quint16>(port() & 0xFFFF) : 0);
 }
 
+void MatchServer::take_leave(std::function<void()> done) {
+  if (shared_queue_)
+    shared_queue_->leave(std::move(done));
+  else
+    done();
+}
+
 MatchServer::~MatchServer() = default;
 
 // Each event reaches the rules with what they need of it; a connection's link comes with it.

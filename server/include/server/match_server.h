@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ class MatchServer : public QObject, private Transport, private CountDisplay {
   void change_port(std::string_view port_text) { logic_.change_port(port_text); }
   // "当前在线人数：" n " 人" (GBK) for the players connected now.
   const std::string& online_count() const { return online_count_; }
+  // Before the program ends when asked to stop: with a shared queue, the rivals of its players on
+  // other servers are told at once and it leaves the queue; `done` runs then.
+  void take_leave(std::function<void()> done);
 
  private:
   // `log` when given, else `own_log`.

@@ -218,6 +218,24 @@ void SharedQueue::peer_gone(const std::string& server) {
            chronicle::number_of(LogCategory::other));
 }
 
+void SharedQueue::leave(std::function<void()> done) {
+  heartbeat_.stop();
+  if (!shared_) {
+    done();
+    return;
+  }
+  std::vector<ConnectionNumber> players;
+  for (const auto& [player, rivals] : partners_) players.push_back(player);
+  for (const auto& [player, entry] : queued_) players.push_back(player);
+  std::sort(players.begin(), players.end());
+  players.erase(std::unique(players.begin(), players.end()), players.end());
+  for (const ConnectionNumber player : players) player_left(player);
+  commands_.command({"EVAL", text_of(lua::forget_server()), "1", key("queue"), name_});
+  // Last, so that its answer says Redis has taken everything before it.
+  if (!commands_.command({"DEL", key("alive", name_)}, [done](const redisReply*) { done(); }))
+    done();
+}
+
 // ---- the seam --------------------------------------------------------------------------------
 
 bool SharedQueue::take_ready(ConnectionNumber player, std::string_view client_id) {

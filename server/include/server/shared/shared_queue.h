@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -62,6 +63,11 @@ class SharedQueue : public QObject, public SharedPairing {
   // Ready players go to the shared queue now (Redis is reachable and this server has rejoined).
   bool shared() const { return shared_; }
   const std::string& server_name() const { return name_; }
+  // This server stops: the rivals of its players on other servers are told now, its players
+  // leave the shared queue, and the others take it as gone at once rather than when its word
+  // lapses. `done` runs when Redis has taken all that, when the link goes, or at once without
+  // Redis.
+  void leave(std::function<void()> done);
 
   bool take_ready(ConnectionNumber player, std::string_view client_id) override;
   void relay_move(ConnectionNumber rival, std::string_view x, std::string_view y) override;
