@@ -226,9 +226,7 @@ void SharedQueue::leave(std::function<void()> done) {
   }
   std::vector<ConnectionNumber> players;
   for (const auto& [player, rivals] : partners_) players.push_back(player);
-  for (const auto& [player, entry] : queued_) players.push_back(player);
   std::sort(players.begin(), players.end());
-  players.erase(std::unique(players.begin(), players.end()), players.end());
   for (const ConnectionNumber player : players) player_left(player);
   commands_.command({"EVAL", text_of(lua::forget_server()), "1", key("queue"), name_});
   // Last, so that its answer says Redis has taken everything before it.
@@ -329,21 +327,17 @@ void SharedQueue::answer_ready(std::uint64_t number, const redisReply* reply) {
   take_pairing(offer, reply_text(reply->element[0]), reply_text(reply->element[1]) == "white");
 }
 
-// The pairing as the script wrote it to this server's inbox, which settles the offer unless the
-// reply did.
-void SharedQueue::take_pairing_record(const Fields& message) {
-  const auto field = [&](const char* name) {
-    const auto found = message.find(name);
-    return found == message.end() ? std::string() : found->second;
-  };
-  const std::uint64_t number = number_of_offer(field("n"));
+// The copy of a pairing the script wrote to this server's inbox, which settles the offer unless
+// the reply did.
+void SharedQueue::take_pairing_copy(std::uint64_t number, const std::string& rival_entry,
+                                    bool rival_white) {
   const auto open = open_offers_.find(number);
   if (open == open_offers_.end()) return;
   const Offer offer = std::move(open->second);
   open_offers_.erase(open);
   unanswered_.erase(number);
   unqueue(offer.player);
-  take_pairing(offer, field("rival"), field("colour") == "white");
+  take_pairing(offer, rival_entry, rival_white);
 }
 
 void SharedQueue::take_pairing(const Offer& offer, const std::string& rival_entry,
@@ -451,7 +445,9 @@ void SharedQueue::take_message(const Fields& message) {
   const ConnectionNumber to = connection_number(field("to"));
   const std::string server = field("s");
   const std::string connection = field("c");
-  if (kind == "paired") return take_pairing_record(message);
+  if (kind == "paired")
+    return take_pairing_copy(number_of_offer(field("n")), field("rival"),
+                             field("colour") == "white");
   if (kind == "mark") {
     release_unanswered(number_of_offer(field("n")));
     return;

@@ -103,7 +103,7 @@ class SharedQueue : public QObject, public SharedPairing {
   bool offer(ConnectionNumber player, std::string_view client_id);
   void answer_ready(std::uint64_t offer, const redisReply* reply);
   void take_pairing(const Offer& offer, const std::string& rival_entry, bool rival_white);
-  void take_pairing_record(const Fields& message);
+  void take_pairing_copy(std::uint64_t number, const std::string& rival_entry, bool rival_white);
   void release_unanswered(std::uint64_t below);
   bool release_held(ConnectionNumber player);
   void seat_here(ConnectionNumber rival, bool rival_white, ConnectionNumber player);
