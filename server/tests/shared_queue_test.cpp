@@ -531,4 +531,27 @@ TEST_F(LostReply, AQueuedPlayerIsOfferedAgainAndKeepsItsPlace) {
   EXPECT_EQ(other.to("b:2"), std::vector<std::string>{st_black});
 }
 
+// A player waits in the shared queue when its server is cut off, and a player of another server
+// takes it before the server is back and its entries leave the queue: the two play that game.
+TEST_F(LostReply, AQueuedPlayerTakenWhileItsServerIsCutOffPlaysThatGame) {
+  Server& cut_off = cut_off_server();
+  Server& other = add_server();
+  cut_off.ready("a:1");
+  ASSERT_TRUE(queue_holds(1));
+  cut(cut_off);
+  other.enter("b:2");
+  other.ready("b:2");
+  ASSERT_TRUE(receives(other, "b:2", 1));
+  EXPECT_EQ(other.to("b:2"), std::vector<std::string>{st_black});
+
+  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(receives(cut_off, "a:1", 1)) << cut_off.story();
+  EXPECT_EQ(cut_off.to("a:1"), std::vector<std::string>{st_white});
+  cut_off.move("a:1", "9:9");
+  ASSERT_TRUE(receives(other, "b:2", 2));
+  test_support::run_for(200ms);
+  EXPECT_EQ(other.to("b:2"), (std::vector<std::string>{st_black, "DSXQ:9:9"}));
+  EXPECT_EQ(cut_off.to("a:1").size(), 1u);
+}
+
 }  // namespace

@@ -159,16 +159,36 @@ void SharedQueue::rejoin(bool declared_gone) {
   if (declared_gone) {
     // Their pairings went with the old inbox, and the rivals were told.
     release_unanswered(std::numeric_limits<std::uint64_t>::max());
-  } else if (!unanswered_.empty()) {
-    // Behind any pairing of a lost reply in the inbox: numbered above every such offer.
+    offer_waiting_players();
+  } else {
+    // Pairings taken while this server was away (of players it queued, and the copies of lost
+    // replies) are in its inbox ahead of this mark: its players meet those rivals first, and
+    // the others go back to the shared queue when the mark is read. Numbered above every offer
+    // made so far.
+    awaited_mark_ = next_offer_++;
     commands_.command({"XADD", key("inbox", name_), "MAXLEN", "~", inbox_bound, "*", "k", "mark",
-                       "n", std::to_string(next_offer_++)});
+                       "n", std::to_string(awaited_mark_)});
   }
-  for (const ConnectionNumber player : logic_.take_waiting_players())
-    if (!offer(player, logic_.client_id_of(player))) logic_.wait_here(player);
   alone_said_ = false;
   log_.log(std::string(joined_before) + address_.text(), chronicle::number_of(LogCategory::other));
   emit joined();
+}
+
+void SharedQueue::offer_waiting_players() {
+  for (const ConnectionNumber player : logic_.take_waiting_players())
+    if (!offer(player, logic_.client_id_of(player))) logic_.wait_here(player);
+}
+
+// Takes `player` out of this server's own queue, if it waits there.
+bool SharedQueue::take_waiting_here(ConnectionNumber player) {
+  bool found = false;
+  for (const ConnectionNumber waiting : logic_.take_waiting_players()) {
+    if (waiting == player)
+      found = true;
+    else
+      logic_.wait_here(waiting);
+  }
+  return found;
 }
 
 // Players who waited in the shared queue wait here now, in their order.
@@ -449,16 +469,21 @@ void SharedQueue::take_message(const Fields& message) {
     return take_pairing_copy(number_of_offer(field("n")), field("rival"),
                              field("colour") == "white");
   if (kind == "mark") {
-    release_unanswered(number_of_offer(field("n")));
+    const std::uint64_t number = number_of_offer(field("n"));
+    release_unanswered(number);
+    if (number == awaited_mark_) {
+      awaited_mark_ = 0;
+      offer_waiting_players();
+    }
     return;
   }
   if (gone_servers_.count(server)) return;
   if (kind == "pair") {
-    // A player whose reply was lost may have been queued and taken before this server's entries
-    // left the queue: it is free to play.
+    // Or taken from the queue while this server was away, before its entries left it: the
+    // player still waits here, or its reply was lost and it waits for word.
     const bool waiting = std::any_of(queued_.begin(), queued_.end(),
                                      [&](const auto& queued) { return queued.first == to; }) ||
-                         release_held(to);
+                         release_held(to) || take_waiting_here(to);
     if (waiting && logic_.has_player(to)) {
       unqueue(to);
       const std::string client_id = field("id");

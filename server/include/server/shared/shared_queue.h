@@ -16,7 +16,9 @@
 //   inbox, numbered by the offer. Whichever of reply and inbox comes first settles the offer and
 //   the other is ignored. A player whose reply the link lost waits in no queue until the inbox,
 //   read on after reconnecting, gives the pairing or a mark this server wrote after it: only
-//   then is it known that the script never paired it.
+//   then is it known that the script never paired it. Likewise a server back from an outage
+//   puts its waiting players back in the shared queue only after reading that mark, once the
+//   pairings taken of its queued players meanwhile have reached them.
 // - Without Redis the server pairs its own players (its queue's share comes back to it), buffers
 //   what it has to say to the others, and rejoins when Redis returns. Nobody learns on which
 //   server a rival plays: players see the same "ST", "DSXQ" and "DSLK" as ever.
@@ -106,6 +108,8 @@ class SharedQueue : public QObject, public SharedPairing {
   void take_pairing_copy(std::uint64_t number, const std::string& rival_entry, bool rival_white);
   void release_unanswered(std::uint64_t below);
   bool release_held(ConnectionNumber player);
+  void offer_waiting_players();
+  bool take_waiting_here(ConnectionNumber player);
   void seat_here(ConnectionNumber rival, bool rival_white, ConnectionNumber player);
   void unqueue(ConnectionNumber player);
 
@@ -143,6 +147,8 @@ class SharedQueue : public QObject, public SharedPairing {
   // Open offers whose reply the link lost, settled by their pairing in the inbox or by a mark
   // this server wrote there after them.
   std::set<std::uint64_t> unanswered_;
+  // The mark written on rejoining, until which this server's waiting players stay here.
+  std::uint64_t awaited_mark_ = 0;
   // When each of our players last became ready (milliseconds of the wall clock, which all
   // servers share closely enough): its place in the queue.
   std::unordered_map<ConnectionNumber, long long> ready_at_;
