@@ -419,7 +419,7 @@ TEST_F(SharedQueue, AServerCutOffLongerThanItsWordHoldsComesBackAsANewOne) {
   ASSERT_TRUE(receives(other, "b:2", 2)) << other.story();
   EXPECT_EQ(other.to("b:2")[1], rival_left);
 
-  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(wait_until([&] { return path.mend(); }, 5s));
   ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
   ASSERT_TRUE(receives(cut_off, "a:1", 2));
   EXPECT_EQ(cut_off.to("a:1")[1], rival_left);
@@ -465,6 +465,9 @@ class LostReply : public SharedQueue {
     path.cut();
     ASSERT_TRUE(wait_until([&] { return !cut_off.queue.shared(); }, 5s));
   }
+  bool mend() {
+    return wait_until([&] { return path.mend(); }, 5s);
+  }
 
   test_support::TcpForwarder path{redis.port()};
 };
@@ -489,7 +492,7 @@ TEST_F(LostReply, ThePairingIsFoundInTheInboxAndTheGameGoesOn) {
   EXPECT_EQ(cut_off.to("c:3"), std::vector<std::string>{st_white});
   EXPECT_TRUE(cut_off.to("a:1").empty()) << cut_off.story();
 
-  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(mend());
   ASSERT_TRUE(receives(cut_off, "a:1", 2)) << cut_off.story();
   EXPECT_EQ(cut_off.to("a:1"), (std::vector<std::string>{st_black, "DSXQ:7:7"}));
   EXPECT_EQ(cut_off.queue.server_name(), name) << "taken as gone";
@@ -510,7 +513,7 @@ TEST_F(LostReply, ARivalIsToldWhenThePlayerLeftBeforeItsPairingWasFound) {
   ASSERT_TRUE(receives(other, "b:2", 1));
   cut(cut_off);
   cut_off.leave("a:1");
-  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(mend());
   ASSERT_TRUE(receives(other, "b:2", 2));
   EXPECT_EQ(other.to("b:2"), (std::vector<std::string>{st_white, rival_left}));
 }
@@ -521,7 +524,7 @@ TEST_F(LostReply, AQueuedPlayerIsOfferedAgainAndKeepsItsPlace) {
   ready_and_lose_the_reply(cut_off);
   ASSERT_TRUE(queue_holds(1)) << "the script queued the player";
   cut(cut_off);
-  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(mend());
   ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
   other.enter("b:2");
   other.ready("b:2");
@@ -544,7 +547,7 @@ TEST_F(LostReply, AQueuedPlayerTakenWhileItsServerIsCutOffPlaysThatGame) {
   ASSERT_TRUE(receives(other, "b:2", 1));
   EXPECT_EQ(other.to("b:2"), std::vector<std::string>{st_black});
 
-  ASSERT_TRUE(path.mend());
+  ASSERT_TRUE(mend());
   ASSERT_TRUE(receives(cut_off, "a:1", 1)) << cut_off.story();
   EXPECT_EQ(cut_off.to("a:1"), std::vector<std::string>{st_white});
   cut_off.move("a:1", "9:9");

@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace test_support {
@@ -53,26 +51,13 @@ bool TcpForwarder::listen() {
   return true;
 }
 
-// Connections the closed listener had not yet accepted hold its port for a moment while the
-// system resets them, so the port is tried again for a while.
-bool TcpForwarder::mend() {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!listen()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+bool TcpForwarder::mend() { return listen(); }
 
 void TcpForwarder::cut() {
   std::lock_guard lock(mutex_);
   dropping_ = false;
   if (listener_ >= 0) ::close(std::exchange(listener_, -1));
-  // Reset rather than closed: a closed connection would hold the port (waiting for the program
-  // to close its end) and the listener could not take it again.
-  const linger reset{1, 0};
   for (const auto& [accepted, toward] : pairs_) {
-    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(accepted);
     ::close(toward);
   }

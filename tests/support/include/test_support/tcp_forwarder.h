@@ -21,7 +21,9 @@ class TcpForwarder {
   std::uint16_t port() const { return port_; }
   // Closes every forwarded connection and the listening socket: connects are refused.
   void cut();
-  // Listens on the same port again.
+  // Listens on the same port again; false while the port is still held, as by cut connections
+  // whose program has not yet closed its end (a test that runs the program's event loop in its
+  // own thread asks again while it runs the loop).
   bool mend();
   // From now until the next cut, what the service sends back is read and thrown away, while what
   // the program sends still arrives: its commands are carried out and their answers lost.
