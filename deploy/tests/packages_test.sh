@@ -199,6 +199,8 @@ for _ in $(seq 150); do [ "$(grep -caF "$online_one" $log)" -gt "$players_before
 [ "$(grep -caF "$online_one" $log)" -gt "$players_before" ] ||
   fail "the game did not reach the server on 19731: $(cat "$work/game.out")"
 cmp -s "$config/SConfig.ini" /etc/xdg/five-in-a-row/SConfig.ini || fail "the game rewrote SConfig.ini"
+# The server counts the player at accept; the game notes the server once it learns it connected.
+for _ in $(seq 100); do grep -q '127.0.0.1:19731' "$config/board_client.ini" 2>/dev/null && break; sleep 0.1; done
 grep -q '127.0.0.1:19731' "$config/board_client.ini" || fail "the game did not remember the server"
 kill "$game_pid"; wait "$game_pid" 2>/dev/null || true; game_pid=""
 if [ -d /run/systemd/system ]; then

@@ -1,8 +1,10 @@
 // The built match_server, started headless beside its log library, played through by raw
-// loopback clients. It listens on its shipped port, so the test runs only when that port is free.
+// loopback clients. It listens on its shipped port: in a network namespace of the test's own, or
+// where that is not allowed, only when the port is free.
 #include <test_support/files.h>
 #include <test_support/free_port.h>
 #include <test_support/match_server_process.h>
+#include <test_support/network_isolation.h>
 #include <test_support/raw_socket.h>
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ std::string online(int n) {
 class MatchServerBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!port_is_free(server_port))
+    if (!port_claim_.isolated() && !port_is_free(server_port))
       GTEST_SKIP() << "port " << server_port << " is taken; the shipped server needs it";
     test_support::ServerOptions options;
     options.with_library = ships_library();
@@ -115,6 +117,7 @@ class MatchServerBinary : public ::testing::Test {
     return client;
   }
 
+  test_support::ShippedPortClaim port_claim_;
   std::optional<MatchServerProcess> server_;
 };
 

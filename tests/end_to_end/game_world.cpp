@@ -294,6 +294,15 @@ int GameWorld::log_count(const std::string& utf8_text) const {
   return count;
 }
 
+bool GameWorld::ready_again(Player& player, const std::string& logged, int occurrences) {
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    press_ready(player);  // a disabled button takes no click, an enabled one disables itself
+    if (wait_until([&] { return log_count(logged) >= occurrences; }, 1s)) return true;
+  }
+  return false;
+}
+
 bool GameWorld::wait_for_log(const std::string& utf8_text, int occurrences) {
   return wait_until([&] { return log_count(utf8_text) >= occurrences; });
 }

@@ -3,6 +3,7 @@
 // driven only as a person would: through windows, clicks and keys.
 #include <client/layout.h>
 #include <test_support/files.h>
+#include <test_support/network_isolation.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,9 @@ class GameWorld : public testing::Test {
   void pair_players(Player& white, const std::string& white_name, Player& black,
                     const std::string& black_name);
   void press_ready(Player& player);
+  // Presses 准备 until the server logs `logged` for the occurrences-th time, within 15 s: after a
+  // reconnection the button comes back only once the window has heard the server's answer.
+  bool ready_again(Player& player, const std::string& logged, int occurrences);
   void click_board(Player& player, int x, int y);
   // A click in the middle of one of the window's controls.
   void click_control(Player& player, const client::layout::Box& box);
@@ -78,6 +82,8 @@ class GameWorld : public testing::Test {
 
   bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
 
+  // First: every server and window of the test starts inside what it holds.
+  test_support::ShippedPortClaim port_claim_;
   test_support::TempDir root_dir_{"five-e2e"};  // removed after TearDown
   std::unique_ptr<XSession> x_;
   std::string root_, server_dir_, client_dir_, artifacts_dir_, data_home_, config_home_;

@@ -17,12 +17,9 @@ long ms_since(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// The connect panel's address field at its top, its button at its bottom.
+// The connect panel's address field, at its top.
 client::layout::Box server_field(const client::layout::Box& panel) {
   return {panel.x, panel.y, panel.width, 28};
-}
-client::layout::Box connect_button(const client::layout::Box& panel) {
-  return {panel.x, panel.bottom() - 28, panel.width, 28};
 }
 
 // Types over the text of the focused field and presses Enter.
@@ -65,7 +62,7 @@ TEST_F(ServerLink, TheWindowConnectsToAServerStartedAfterItAndThePlayerCanReady)
   ASSERT_TRUE(wait_for_log("当前在线人数：1 人")) << "the window did not connect";
   keep_picture(player, "connected-from-the-window.png");
   get_ready(player, "Later");
-  EXPECT_TRUE(wait_for_log("NC:Later:OK")) << "the player could not ready";
+  EXPECT_TRUE(ready_again(player, "NC:Later:OK", 1)) << "the player could not ready";
 }
 
 // Cut in a game of the extension, the window goes back by itself (a held seat may wait there);
@@ -97,8 +94,8 @@ TEST_F(ServerLink, AfterTheServerRestartsTheWindowIsBackByItselfAndThePlayerRead
   ASSERT_TRUE(wait_for_log("当前在线人数：2 人", 2));
   EXPECT_EQ(log_count("当前在线人数：1 人"), online + 1);
   keep_picture(white, "connected-again.png");
-  press_ready(white);  // the nickname box stays locked with the same name
-  EXPECT_TRUE(wait_for_log("NC:Wan:OK", 2)) << "the player could not ready again";
+  // The nickname box stays locked with the same name.
+  EXPECT_TRUE(ready_again(white, "NC:Wan:OK", 2)) << "the player could not ready again";
   EXPECT_EQ(records().size(), 2u) << "each player keeps the cut game's record";
 }
 

@@ -1,6 +1,7 @@
 #include "x_session.h"
 
 #include <test_support/files.h>
+#include <test_support/network_isolation.h>
 #include <test_support/wait.h>
 
 #include <X11/Xlib.h>
@@ -45,6 +46,8 @@ bool XSession::start_server(int width, int height) {
   const std::string number_file = pattern;
   // Without -noreset the server starts afresh whenever its last client leaves (each xdotool call
   // is one), and a program that connects just then is refused.
+  // Started where every test's X server is, so that no two choose the same display.
+  const test_support::OutsideIsolation outside;
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
                                std::to_string(width) + "x" + std::to_string(height) + "x24",

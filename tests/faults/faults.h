@@ -3,10 +3,12 @@
 // names, and a network namespace of their own.
 #include <test_support/files.h>
 #include <test_support/match_server_process.h>
+#include <test_support/network_isolation.h>
 #include <test_support/process_memory.h>
 
 namespace faults {
 
+using test_support::isolate_network;
 using test_support::MatchServerProcess;
 using test_support::memory_bound_kib;
 using test_support::process_memory_kib;
@@ -14,10 +16,5 @@ using test_support::read_file;
 using test_support::server_port;
 using test_support::ServerOptions;
 using test_support::wait_for;
-
-// Gives this test process a network namespace of its own with loopback up, so that the
-// server's fixed port is free whatever else runs on the machine. False where that is not
-// permitted (not root); callers then need the machine's port to be free.
-bool isolate_network();
 
 }  // namespace faults
