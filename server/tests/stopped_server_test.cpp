@@ -99,4 +99,25 @@ TEST_P(StoppedServer, TellsTheRivalsAtOnceLeavesTheQueueAndEndsWell) {
 
 INSTANTIATE_TEST_SUITE_P(SystemctlStopAndCtrlC, StoppedServer, ::testing::Values(SIGTERM, SIGINT));
 
+// Alone, it has nobody to take its leave of: it ends with 0 at once, its players' connections
+// closed.
+TEST(StoppedServerAlone, EndsWithZeroAtOnce) {
+  test_support::ServerOptions options;
+  options.port = test_support::free_port();
+  options.arguments = {"--port", std::to_string(options.port)};
+  test_support::MatchServerProcess server(options);
+  ASSERT_TRUE(server.listening());
+  RawSocket player;
+  ASSERT_TRUE(player.connect(options.port));
+  ASSERT_TRUE(player.send_all("NC:nick:OK"));
+  ASSERT_TRUE(test_support::wait_for([&] {
+    return test_support::read_file(server.log_path()).find("NC:nick:OK") != std::string::npos;
+  }));
+  ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+  ASSERT_TRUE(test_support::wait_for([&] { return !server.running(); }, 5s));
+  const int status = *server.exit_status();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(player.wait_closed(2s));
+}
+
 }  // namespace
