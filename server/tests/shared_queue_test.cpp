@@ -557,4 +557,27 @@ TEST_F(LostReply, AQueuedPlayerTakenWhileItsServerIsCutOffPlaysThatGame) {
   EXPECT_EQ(cut_off.to("a:1").size(), 1u);
 }
 
+// A Redis that keeps nothing (as this one) and restarts loses the copy of the pairing with
+// everything else: the rival, told of the game, learns with its first move that it is over.
+TEST_F(LostReply, ARivalWhosePairingRedisForgotIsToldWithItsFirstMove) {
+  Server& cut_off = cut_off_server();
+  Server& other = add_server();
+  other.enter("b:2");
+  other.ready("b:2");
+  ASSERT_TRUE(queue_holds(1));
+  ready_and_lose_the_reply(cut_off);
+  ASSERT_TRUE(receives(other, "b:2", 1));
+  cut(cut_off);
+  redis.kill();
+  ASSERT_TRUE(redis.start());
+  ASSERT_TRUE(mend());
+  ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared() && other.queue.shared(); }, 5s));
+  ASSERT_TRUE(queue_holds(1)) << "offered again";
+
+  other.move("b:2", "5:5");
+  ASSERT_TRUE(receives(other, "b:2", 2)) << other.story();
+  EXPECT_EQ(other.to("b:2"), (std::vector<std::string>{st_white, rival_left}));
+  EXPECT_TRUE(cut_off.to("a:1").empty());
+}
+
 }  // namespace

@@ -496,6 +496,8 @@ void SharedQueue::take_message(const Fields& message) {
   } else if (kind == "move") {
     if (number_of(server, connection, to) != no_connection)
       logic_.deliver_move(to, field("x"), field("y"));
+    else  // a game this server does not know, as after a Redis that lost its data: it is over
+      send_to(server, {"k", "left", "to", connection, "s", name_, "c", std::to_string(to)});
   } else if (kind == "over") {
     if (number_of(server, connection, to) != no_connection) logic_.rival_game_over(to);
   } else if (kind == "left") {
