@@ -27,7 +27,8 @@ bool bring_loopback_up() {
 
 // Shared by every user of the machine's port; ctest's own timeout bounds the wait.
 posix::UniqueFd lock_shipped_port() {
-  posix::UniqueFd file(::open("/tmp/five-in-a-row-tests.port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  posix::UniqueFd file(
+      ::open("/tmp/five-in-a-row-tests.port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (!file) return file;
   while (::flock(file.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
