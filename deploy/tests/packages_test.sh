@@ -18,13 +18,15 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 if [ -z "${FIAR_PACKAGES_TEST_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || skip "installing packages needs root"
   for tool in cpack dpkg desktop-file-validate appstreamcli systemd-analyze Xvfb xdotool \
-              import setpriv prlimit unshare ss logrotate strace pgrep deb-systemd-helper; do
+              import setpriv prlimit unshare nsenter ss logrotate strace pgrep deb-systemd-helper; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh lists it)"
   done
   unshare -n true 2>/dev/null || skip "no network namespace can be made here"
   if dpkg-query -W five-in-a-row five-in-a-row-server >/dev/null 2>&1; then
     skip "the packages are installed on this machine already; the test would remove them"
   fi
+  # The machine's namespace stays at hand on descriptor 9 for the X server (see below).
+  exec 9</proc/self/ns/net
   exec env FIAR_PACKAGES_TEST_INSIDE=1 unshare -n "$0" "$@"
 fi
 
@@ -142,7 +144,10 @@ wait_listening 19730
 
 # ---- the game as an ordinary player with an empty home ---------------------------------------
 install -d -o $player_uid -g $player_uid "$work/home"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# In the machine's namespace, where every test's X server is: an X server chooses its display by
+# the socket names it can take, and names taken in another namespace are not seen from this one.
+nsenter --net=/proc/self/fd/9 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  3>"$work/display" 2>/dev/null &
 x_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=:$(cat "$work/display")

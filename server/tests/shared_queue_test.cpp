@@ -104,6 +104,21 @@ class SharedQueue : public ::testing::Test {
   static bool receives(const Server& server, const std::string& id, std::size_t count) {
     return wait_until([&] { return server.to(id).size() >= count; }, 5s);
   }
+  // Waits until both players have been told of their game, and checks that this is all they
+  // were told: the first as white, the second as black.
+  static testing::AssertionResult told_of_game(const Server& white_side, const std::string& white,
+                                               const Server& black_side, const std::string& black) {
+    if (!receives(white_side, white, 1) || !receives(black_side, black, 1))
+      return testing::AssertionFailure() << "not both told:\n"
+                                         << white_side.story() << "--\n"
+                                         << black_side.story();
+    if (white_side.to(white) != std::vector<std::string>{st_white} ||
+        black_side.to(black) != std::vector<std::string>{st_black})
+      return testing::AssertionFailure() << "not told as white and black:\n"
+                                         << white_side.story() << "--\n"
+                                         << black_side.story();
+    return testing::AssertionSuccess();
+  }
   // Waits until Redis itself holds `count` players in the shared queue.
   bool queue_holds(long long count) {
     std::unique_ptr<redisContext, decltype(&redisFree)> context(
@@ -135,10 +150,7 @@ TEST_F(SharedQueue, PlayersOnTwoServersArePairedPlayAndLearnOfTheDeparture) {
   second.ready("carol:3");
 
   // Alice waited: white. Bob, connected and not ready, is left out.
-  ASSERT_TRUE(receives(first, "alice:1", 1));
-  ASSERT_TRUE(receives(second, "carol:3", 1));
-  EXPECT_EQ(first.to("alice:1"), std::vector<std::string>{st_white});
-  EXPECT_EQ(second.to("carol:3"), std::vector<std::string>{st_black});
+  ASSERT_TRUE(told_of_game(first, "alice:1", second, "carol:3"));
   EXPECT_EQ(first.table.cell(0, server::Column::rival_ip), "carol:3");
   EXPECT_EQ(second.table.cell(0, server::Column::rival_ip), "alice:1");
   EXPECT_EQ(first.logged("alice:1   VS   carol:3"), 1);
@@ -185,10 +197,7 @@ TEST_F(SharedQueue, TheLongestWaitingPlayerOnAnyServerIsTakenFirst) {
   first.leave("a:1");
   first.enter("d:4");
   first.ready("d:4");
-  ASSERT_TRUE(receives(second, "c:3", 1));
-  ASSERT_TRUE(receives(first, "d:4", 1));
-  EXPECT_EQ(second.to("c:3"), std::vector<std::string>{st_white});
-  EXPECT_EQ(first.to("d:4"), std::vector<std::string>{st_black});
+  ASSERT_TRUE(told_of_game(second, "c:3", first, "d:4"));
 }
 
 // The server that relays no move between them still keeps each player's clock: a move from the
@@ -327,10 +336,7 @@ TEST_F(SharedQueue, WithoutRedisEachServerPairsAloneAndRejoinsWhenItReturns) {
   EXPECT_EQ(second.to("b:2")[1], "DSXQ:300:300");
   // w waited longer (on the second server), e on the first: whichever server is back first, w is
   // white.
-  ASSERT_TRUE(receives(first, "e:6", 1));
-  ASSERT_TRUE(receives(second, "w:5", 1));
-  EXPECT_EQ(first.to("e:6"), std::vector<std::string>{st_black});
-  EXPECT_EQ(second.to("w:5"), std::vector<std::string>{st_white});
+  ASSERT_TRUE(told_of_game(second, "w:5", first, "e:6"));
   second.move("b:2", "310:310");
   ASSERT_TRUE(receives(first, "a:1", 2));
   EXPECT_EQ(first.to("a:1")[1], "DSXQ:310:310");
@@ -528,10 +534,7 @@ TEST_F(LostReply, AQueuedPlayerIsOfferedAgainAndKeepsItsPlace) {
   ASSERT_TRUE(wait_until([&] { return cut_off.queue.shared(); }, 5s));
   other.enter("b:2");
   other.ready("b:2");
-  ASSERT_TRUE(receives(cut_off, "a:1", 1)) << cut_off.story() << "--\n" << other.story();
-  ASSERT_TRUE(receives(other, "b:2", 1));
-  EXPECT_EQ(cut_off.to("a:1"), std::vector<std::string>{st_white});
-  EXPECT_EQ(other.to("b:2"), std::vector<std::string>{st_black});
+  ASSERT_TRUE(told_of_game(cut_off, "a:1", other, "b:2"));
 }
 
 // A player waits in the shared queue when its server is cut off, and a player of another server
