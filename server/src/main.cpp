@@ -17,7 +17,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -80,12 +79,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   server::MatchServer server(*line.options, report_missing_library);
-  // Asked to stop, it takes its leave of the other servers first; asked again, it ends at once.
-  server::StopRequest stop_request;
-  QObject::connect(&stop_request, &server::StopRequest::arrived, &server,
-                   [&server, asked = false]() mutable {
-                     if (std::exchange(asked, true)) return QCoreApplication::exit(EXIT_SUCCESS);
-                     server.take_leave([] { QCoreApplication::exit(EXIT_SUCCESS); });
-                   });
+  const server::StopRequest stop_request;
+  server::end_when_asked(stop_request, server);
   return QCoreApplication::exec();
 }

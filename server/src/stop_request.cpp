@@ -1,5 +1,8 @@
 #include <server/stop_request.h>
 
+#include <server/match_server.h>
+
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -7,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 namespace server {
 
@@ -53,6 +58,13 @@ void StopRequest::take_bytes() {
   ssize_t got = 0;
   while ((got = ::read(pipe_[0], bytes, sizeof bytes)) > 0)
     for (ssize_t i = 0; i < got; ++i) emit arrived();
+}
+
+void end_when_asked(const StopRequest& request, MatchServer& server) {
+  QObject::connect(&request, &StopRequest::arrived, &server, [&server, asked = false]() mutable {
+    if (std::exchange(asked, true)) return QCoreApplication::exit(EXIT_SUCCESS);
+    server.take_leave([] { QCoreApplication::exit(EXIT_SUCCESS); });
+  });
 }
 
 }  // namespace server

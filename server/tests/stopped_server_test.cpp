@@ -8,6 +8,8 @@
 #include <test_support/server_messages.h>
 #include <test_support/wait.h>
 
+#include "x_session.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -100,9 +103,16 @@ TEST_P(StoppedServer, TellsTheRivalsAtOnceLeavesTheQueueAndEndsWell) {
 INSTANTIATE_TEST_SUITE_P(SystemctlStopAndCtrlC, StoppedServer, ::testing::Values(SIGTERM, SIGINT));
 
 // Alone, it has nobody to take its leave of: it ends with 0 at once, its players' connections
-// closed.
-TEST(StoppedServerAlone, EndsWithZeroAtOnce) {
+// closed; with its window on a display as without one.
+class StoppedServerAlone : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoppedServerAlone, EndsWithZeroAtOnce) {
+  std::optional<end_to_end::XSession> display;
   test_support::ServerOptions options;
+  if (GetParam()) {
+    display.emplace();
+    options.with_window = true;
+  }
   options.port = test_support::free_port();
   options.arguments = {"--port", std::to_string(options.port)};
   test_support::MatchServerProcess server(options);
@@ -113,11 +123,18 @@ TEST(StoppedServerAlone, EndsWithZeroAtOnce) {
   ASSERT_TRUE(test_support::wait_for([&] {
     return test_support::read_file(server.log_path()).find("NC:nick:OK") != std::string::npos;
   }));
+  if (GetParam()) {
+    ASSERT_NE(display->find_window(server.pid(), "^五子棋 服务器$"), std::nullopt)
+        << "the server runs without its window";
+  }
   ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
   ASSERT_TRUE(test_support::wait_for([&] { return !server.running(); }, 5s));
   const int status = *server.exit_status();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_TRUE(player.wait_closed(2s));
 }
+
+INSTANTIATE_TEST_SUITE_P(WithoutAndWithItsWindow, StoppedServerAlone, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Windowed" : "Headless"; });
 
 }  // namespace

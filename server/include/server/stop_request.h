@@ -12,6 +12,8 @@ class QSocketNotifier;
 
 namespace server {
 
+class MatchServer;
+
 class StopRequest : public QObject {
   Q_OBJECT
 
@@ -34,5 +36,9 @@ class StopRequest : public QObject {
   struct sigaction old_int_ {};
   std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+// Asked to stop, `server` takes its leave of the other servers first and the event loop ends with
+// 0; asked again, it ends at once. With or without the window alike.
+void end_when_asked(const StopRequest& request, MatchServer& server);
 
 }  // namespace server

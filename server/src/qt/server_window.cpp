@@ -3,6 +3,7 @@
 #include <server/match_server.h>
 #include <server/qt/connection_table_model.h>
 #include <server/server_texts.h>
+#include <server/stop_request.h>
 
 #include <protocol/qt_text.h>
 
@@ -86,6 +87,8 @@ void ServerWindow::set_online_label() {
 int run_with_window(int& argc, char** argv, const ServerOptions& options) {
   QApplication app(argc, argv);
   MatchServer server(options, show_missing_library_box);
+  const StopRequest stop_request;
+  end_when_asked(stop_request, server);
   ServerWindow window(server);
   window.show();
   return QApplication::exec();

@@ -21,6 +21,8 @@ MatchServerProcess::MatchServerProcess(const ServerOptions& options) {
   fs::create_directory(work_directory());
   fs::copy_file(MATCH_SERVER, directory_ / "match_server");
   if (options.with_library) fs::copy_file(CHRONICLE_LIBRARY, directory_ / "libChronicle.so");
+  if (options.with_window)
+    fs::copy_file(WINDOW_LIBRARY, directory_ / fs::path(WINDOW_LIBRARY).filename());
   if (options.prepare) options.prepare(directory_);
   start(options);
   const pid_t pid = pid_;
@@ -58,9 +60,11 @@ void MatchServerProcess::start(const ServerOptions& options) {
     const rlimit limit{*options.file_size, *options.file_size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(103);
   }
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  ::unsetenv("QT_QPA_PLATFORM");
+  if (!options.with_window) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+  }
   ::execv(program.c_str(), argv.data());
   ::_exit(102);
 }

@@ -24,6 +24,7 @@ inline constexpr std::uint16_t server_port = protocol::TcpServer::default_port;
 
 struct ServerOptions {
   bool with_library = true;          // libChronicle.so beside the program
+  bool with_window = false;          // its window's library beside it, on the test's display
   std::optional<rlimit> open_files;  // RLIMIT_NOFILE of the server
   std::optional<rlim_t> file_size;   // RLIMIT_FSIZE of the server (SIGXFSZ ignored)
   // Called with the server's directory before it starts, e.g. to put something at Log.txt.
