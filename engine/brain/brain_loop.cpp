@@ -108,13 +108,13 @@ void read_lines(int fd, LineQueue& queue, std::atomic<bool>& stop) {
 
 }  // namespace
 
-int run_brain(engine::Level level, std::uint64_t seed, int in_fd, int out_fd) {
+int run_brain(engine::Level level, std::uint64_t seed, std::uint64_t nodes, int in_fd, int out_fd) {
   // A manager that has gone shows as a failed write, not as a signal that kills the brain.
   signal(SIGPIPE, SIG_IGN);
   std::atomic<bool> stop{false};
   LineQueue queue;
   std::thread reader(read_lines, in_fd, std::ref(queue), std::ref(stop));
-  BrainSession session(level, seed, &stop);
+  BrainSession session(level, seed, &stop, nodes);
   for (;;) {
     const Line line = queue.pop();
     std::string out;

@@ -12,7 +12,7 @@ namespace brain {
 // Longer lines are dropped whole and answered with one short ERROR.
 inline constexpr std::size_t longest_line = 4096;
 
-// Plays until END or the end of input; returns the exit status.
-int run_brain(engine::Level level, std::uint64_t seed, int in_fd, int out_fd);
+// Plays until END or the end of input; returns the exit status. `nodes`: see BrainSession.
+int run_brain(engine::Level level, std::uint64_t seed, std::uint64_t nodes, int in_fd, int out_fd);
 
 }  // namespace brain

@@ -69,8 +69,9 @@ std::size_t machine_share() {
 
 }  // namespace
 
-BrainSession::BrainSession(engine::Level level, std::uint64_t seed, std::atomic<bool>* stop)
-    : level_(level), seed_(seed), stop_(stop) {}
+BrainSession::BrainSession(engine::Level level, std::uint64_t seed, std::atomic<bool>* stop,
+                           std::uint64_t nodes)
+    : level_(level), seed_(seed), stop_(stop), nodes_(nodes) {}
 
 std::chrono::milliseconds BrainSession::move_budget() const {
   // A turn of 0 asks for moves as fast as possible: a shallow search still blocks and wins.
@@ -226,7 +227,7 @@ std::vector<std::string> BrainSession::board_line(const std::string& line) {
 std::vector<std::string> BrainSession::move() {
   make_table();  // only when no table could be made at START
   if (!engine_) return {"ERROR no memory for the search"};
-  const auto m = engine_->think(*position_, own, {move_budget()}, level_, seed_++, stop_);
+  const auto m = engine_->think(*position_, own, {move_budget(), nodes_}, level_, seed_++, stop_);
   if (!m.valid()) return {"ERROR the board is full"};
   position_->place(m, own);
   const auto& r = engine_->last_report();

@@ -17,9 +17,10 @@ namespace brain {
 class BrainSession {
  public:
   // `stop`, when given, is set by another thread to end a think early (END or a stop request);
-  // the session clears it before every think.
+  // the session clears it before every think. `nodes`, when not 0, is a node budget a move in
+  // place of the manager's clock: the same game repeats move for move on any machine.
   explicit BrainSession(engine::Level level = engine::Level::hard, std::uint64_t seed = 1,
-                        std::atomic<bool>* stop = nullptr);
+                        std::atomic<bool>* stop = nullptr, std::uint64_t nodes = 0);
 
   // Every line of the answer, without line ends; none for INFO and while a board is read.
   std::vector<std::string> handle(const std::string& line);
@@ -42,6 +43,7 @@ class BrainSession {
   engine::Level level_;
   std::uint64_t seed_;
   std::atomic<bool>* stop_;
+  std::uint64_t nodes_;
   std::unique_ptr<engine::Engine> engine_;
   std::size_t engine_bytes_ = 0;
   std::unique_ptr<engine::Position> position_;

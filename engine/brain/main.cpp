@@ -1,5 +1,5 @@
 // fiar_brain: the engine for gomoku managers, over standard input and output.
-//   fiar_brain [--level easy|medium|hard] [--seed N] [--help] [--version]
+//   fiar_brain [--level easy|medium|hard] [--seed N] [--nodes N] [--help] [--version]
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
     std::fputs(o.text.c_str(), o.status == 0 ? stdout : stderr);
     return o.status;
   }
-  return brain::run_brain(o.level, o.seed, STDIN_FILENO, STDOUT_FILENO);
+  return brain::run_brain(o.level, o.seed, o.nodes, STDIN_FILENO, STDOUT_FILENO);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// `fiar_brain`'s command line: a level and a seed, or a text to print and an exit status.
+// `fiar_brain`'s command line: a level, a seed and a node budget, or a text to print and an exit
+// status.
 #include <engine/engine.h>
 
 #include <cstdint>
@@ -11,8 +12,9 @@ namespace brain {
 struct Options {
   engine::Level level = engine::Level::hard;
   std::uint64_t seed = 1;
-  bool run = true;  // false: print `text` and exit with `status`
-  int status = 0;   // 0 for --help and --version, 2 for a bad option
+  std::uint64_t nodes = 0;  // a node budget a move in place of the clock; 0: none
+  bool run = true;          // false: print `text` and exit with `status`
+  int status = 0;           // 0 for --help and --version, 2 for a bad option
   std::string text;
 };
 

@@ -15,6 +15,7 @@ struct Case {
   int status;
   engine::Level level;
   std::uint64_t seed;
+  std::uint64_t nodes = 0;
 };
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
@@ -27,6 +28,7 @@ TEST_P(CommandLine, RunsOrExitsWithTheRightStatus) {
   if (o.run) {
     EXPECT_EQ(o.level, c.level);
     EXPECT_EQ(o.seed, c.seed);
+    EXPECT_EQ(o.nodes, c.nodes);
   } else {
     EXPECT_FALSE(o.text.empty());  // a usage or a version to print
   }
@@ -54,7 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SeedEmpty", {"--seed", ""}, false, 2, hard, 1},
         Case{"UnknownLevel", {"--level", "expert"}, false, 2, hard, 1},
         Case{"LevelWithoutValue", {"--level"}, false, 2, hard, 1},
-        Case{"UnknownOption", {"--depth", "3"}, false, 2, hard, 1}),
+        Case{"UnknownOption", {"--depth", "3"}, false, 2, hard, 1},
+        Case{"NodeBudget",
+             {"--nodes", "140000", "--level", "medium"},
+             true,
+             0,
+             engine::Level::medium,
+             1,
+             140000},
+        Case{"NodesNotANumber", {"--nodes", "1e5"}, false, 2, hard, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -148,6 +148,26 @@ TEST(Protocol, EndEndsTheSession) {
   EXPECT_TRUE(session.ended());
 }
 
+// A node budget in place of the clock: the same game repeats move for move and node for node, and
+// the manager's turn (1 ms, which would allow a few thousand nodes) is not what ends the think.
+TEST(Protocol, ANodeBudgetRepeatsAndOutlastsTheTurn) {
+  const Lines game = {"START 15", "INFO timeout_turn 1", "BOARD", "7,7,2", "8,8,1", "8,7,2", "DONE",
+                      "TURN 0,0"};
+  Lines first;
+  for (int run_no = 0; run_no < 2; ++run_no) {
+    BrainSession session(engine::Level::hard, 1, nullptr, 30000);
+    const Lines out = run(session, game);
+    if (run_no == 0) first = out;
+    EXPECT_EQ(out, first);
+  }
+  ASSERT_EQ(answers(first).size(), 3u);  // OK and two moves
+  const auto at = first[1].find(" nodes ");
+  ASSERT_NE(at, std::string::npos) << first[1];
+  const long long nodes = std::stoll(first[1].substr(at + 7));
+  EXPECT_GT(nodes, 15000);
+  EXPECT_LE(nodes, 45000);  // the budget, the root's threat searches counted beside it
+}
+
 struct Allowance {
   Lines infos;
   long long budget_ms;
