@@ -18,6 +18,19 @@ constexpr int max_ply = 64;
 
 bool is_mate(int score) { return score > win_score || score < -win_score; }
 
+// A win is stored counted from the node, and read back counted from the root at `ply`, so that a
+// position met at another depth still gives the right distance.
+int to_table(int score, int ply) {
+  if (score > win_score) return score + ply;
+  if (score < -win_score) return score - ply;
+  return score;
+}
+int from_table(int score, int ply) {
+  if (score > win_score) return score - ply;
+  if (score < -win_score) return score + ply;
+  return score;
+}
+
 // How each level plays.
 struct Style {
   int max_depth;  // plies of the main search
@@ -166,9 +179,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
   int tt_move = -1;
   if (const TableEntry* e = table_.find(hash)) {
     tt_move = e->move;
-    int score = e->score;
-    if (score > win_score) score -= ply;
-    if (score < -win_score) score += ply;
+    const int score = from_table(e->score, ply);
     if (e->depth >= depth &&
         (e->bound == Bound::exact || (e->bound == Bound::lower && score >= beta) ||
          (e->bound == Bound::upper && score <= alpha)))
@@ -207,11 +218,8 @@ int Think::search(int depth, int alpha, int beta, int ply) {
     }
   }
   if (best_move < 0) return board_.evaluate();
-  int stored = best;
-  if (stored > win_score) stored += ply;
-  if (stored < -win_score) stored -= ply;
   const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
-  table_.store(hash, stored, best_move, depth, bound);
+  table_.store(hash, to_table(best, ply), best_move, depth, bound);
   return best;
 }
 
@@ -246,9 +254,7 @@ int Think::quiesce(int alpha, int beta, int ply, int defences) {
   int tt_move = -1;
   if (const TableEntry* e = table_.find(hash)) {
     tt_move = e->move;
-    int score = e->score;
-    if (score > win_score) score -= ply;
-    if (score < -win_score) score += ply;
+    const int score = from_table(e->score, ply);
     if (e->bound == Bound::exact || (e->bound == Bound::lower && score >= beta) ||
         (e->bound == Bound::upper && score <= alpha))
       return score;
@@ -283,11 +289,8 @@ int Think::quiesce(int alpha, int beta, int ply, int defences) {
     if (alpha >= beta) break;
   }
   if (best == -infinity) return board_.evaluate();
-  int stored = best;
-  if (stored > win_score) stored += ply;
-  if (stored < -win_score) stored -= ply;
   const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
-  table_.store(hash, stored, best_move, 0, bound);
+  table_.store(hash, to_table(best, ply), best_move, 0, bound);
   return best;
 }
 
