@@ -1,6 +1,7 @@
 // engine_bench: figures for the computer opponent, printed as Markdown tables.
 //   engine_bench [--seed N] [--ms 300] [--positions 100] [--games 24] [--checks 25]
 //   engine_bench --signature [FILE]   (the search's node signature; with FILE, compared with it)
+//   engine_bench --reach [NODES]      (how deep the hard level gets on a node budget a move)
 // Tactics: positions with a proven forced win, the hard level attacking, the engine defending at
 // full strength. Rule checks: wins in one, blocks of fours, sixes that are no fives. Matches:
 // hard against medium and both against a baseline that only wins, blocks and extends, from
@@ -305,6 +306,55 @@ std::uint64_t signature(bool quiet) {
   return nodes;
 }
 
+// Middle games: positions of 10 to 30 stones from quick games of the easy level against itself,
+// with no five to make and no win by threats for the side to move, so that the search must judge.
+// The easy level is not the one measured, so the positions stay put when the hard level changes.
+std::vector<std::pair<Position, Side>> middle_games(int count) {
+  std::vector<std::pair<Position, Side>> out;
+  std::mt19937_64 rng(7);
+  engine::Engine e(std::size_t{8} << 20);
+  for (int game = 0; int(out.size()) < count && game < count * 20; ++game) {
+    Position pos = opening(rng, 4);
+    Side side = Side::white;
+    const int stones = 10 + 2 * (game % 11);
+    while (pos.stone_count() < stones) {
+      const Move m =
+          e.think(pos, side, {std::chrono::milliseconds(1000), 3000}, Level::easy, rng());
+      if (!pos.place(m, side) || engine::makes_five(pos, m, side)) break;
+      side = engine::other(side);
+    }
+    if (pos.stone_count() == stones && five_points(pos, side).empty() &&
+        five_points(pos, engine::other(side)).empty() &&
+        !engine::find_forced_win(pos, side, 7, false, 20000).valid())
+      out.push_back({pos, side});
+  }
+  return out;
+}
+
+// The depth the hard level completes on `nodes` a move over the middle games, fresh table each.
+void reach(std::uint64_t nodes) {
+  const auto positions = middle_games(32);
+  std::vector<int> depths;
+  std::uint64_t visited = 0;
+  const std::clock_t cpu_start = std::clock();
+  engine::Engine e(std::size_t{64} << 20);
+  for (const auto& [pos, side] : positions) {
+    e.new_game();
+    e.think(pos, side, {std::chrono::hours(1), nodes}, Level::hard, 1);
+    depths.push_back(e.last_report().depth);
+    visited += e.last_report().nodes;
+  }
+  const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  std::sort(depths.begin(), depths.end());
+  const std::size_t n = depths.size();
+  if (n == 0) return;
+  std::printf(
+      "%zu positions, %llu nodes a move: depth median %d (quartiles %d-%d, %d-%d), "
+      "%.0f nodes per second of the processor\n",
+      n, static_cast<unsigned long long>(nodes), depths[n / 2], depths[n / 4], depths[3 * n / 4],
+      depths.front(), depths.back(), visited / cpu);
+}
+
 // The signature kept in the tree: its first whole number.
 std::uint64_t kept_signature(const char* path) {
   std::FILE* f = std::fopen(path, "r");
@@ -329,6 +379,10 @@ int main(int argc, char** argv) {
         return now == kept ? 0 : 1;
       }
       std::printf("%llu\n", static_cast<unsigned long long>(signature(false)));
+      return 0;
+    }
+    if (key == "--reach") {
+      reach(i + 1 < argc ? std::strtoull(argv[i + 1], nullptr, 10) : 140000);
       return 0;
     }
     if (i + 1 == argc) {
