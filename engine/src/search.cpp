@@ -70,9 +70,6 @@ constexpr int razor_depth = 2, razor_margin = 150;
 constexpr int null_move_depth = 3, null_move_verify_depth = 4;
 constexpr int late_pruning_depth = 3, late_pruning_moves = 3;  // plus depth squared
 constexpr double reduction_divisor = 2.0;
-
-// Plies a late quiet move is first searched shallower: more the deeper the node and the later the
-// move, as the chance that it is the best one falls.
 int late_reduction(int depth, int tried) {
   static const auto table = [] {
     std::array<std::array<std::int8_t, 64>, 64> t{};
@@ -217,9 +214,8 @@ int Think::search(int depth, int alpha, int beta, int ply, bool null_allowed) {
     if (const int won = tree_vcf(ply)) return won;
   }
 
-  // Away from the principal line, with no open three of the rival's to answer, the static value
-  // decides near the leaves when it stands far from the window, and a pass that holds beta shows
-  // that a move will too.
+  // Away from the principal line, with no open three of the rival's to answer, a position whose
+  // static value stands well above beta is taken to hold it.
   const bool pv = beta - alpha > 1;
   const bool calm = board_.threats(d).win_next.empty();
   const int eval = board_.evaluate();
