@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct Style {
   // wins by fours sought at every node of the tree.
   bool quiescence = false;
   int overlook = 0;  // percent of thinks that miss the rival's threats, as a beginner does
+  bool selective = false;
 };
 
 Style style_of(Level level) {
@@ -53,7 +55,32 @@ Style style_of(Level level) {
     case Level::hard:
       break;
   }
-  return {max_ply, 16, 0, true, true, true};
+  Style hard{max_ply, 16, 0, true, true, true};
+  hard.selective = true;
+  return hard;
+}
+
+// How selective the hard level's search is. Away from the principal line and with no open three
+// of the rival's to answer: a node whose static value stands this much a ply above beta is cut
+// (up to `futility_depth` plies from the leaves), and a pass that still holds beta cuts the node
+// (null move). Late quiet moves are
+// reduced by the logarithms of depth and move number, and near the leaves not tried at all.
+constexpr int futility_depth = 3, futility_margin = 100;
+constexpr int null_move_depth = 3, null_move_verify_depth = 4;
+constexpr int late_pruning_depth = 3, late_pruning_moves = 3;  // plus depth squared
+constexpr double reduction_divisor = 2.0;
+
+// Plies a late quiet move is first searched shallower: more the deeper the node and the later the
+// move, as the chance that it is the best one falls.
+int late_reduction(int depth, int tried) {
+  static const auto table = [] {
+    std::array<std::array<std::int8_t, 64>, 64> t{};
+    for (int d = 1; d < 64; ++d)
+      for (int m = 1; m < 64; ++m)
+        t[d][m] = std::int8_t(0.5 + std::log(d) * std::log(m) / reduction_divisor);
+    return t;
+  }();
+  return table[std::min(depth, 63)][std::min(tried, 63)];
 }
 
 // Answers to the rival's open three searched at most this deep in the quiescence.
@@ -85,7 +112,7 @@ class Think {
 
  private:
   std::vector<int> candidates(int width, int first, int ply);
-  int search(int depth, int alpha, int beta, int ply);
+  int search(int depth, int alpha, int beta, int ply, bool null_allowed = true);
   int quiesce(int alpha, int beta, int ply, int defences);
   void note_cutoff(int p, int depth, int ply);
   int tree_vcf(int ply);
@@ -156,7 +183,7 @@ int Think::tree_vcf(int ply) {
   return mate - (ply + 2 * moves + 1);
 }
 
-int Think::search(int depth, int alpha, int beta, int ply) {
+int Think::search(int depth, int alpha, int beta, int ply, bool null_allowed) {
   const int a = board_.side_to_move(), d = a ^ 1;
   if (!board_.threats(a).five.empty()) return mate - (ply + 1);
   if (limits_.visit()) return 0;
@@ -189,17 +216,49 @@ int Think::search(int depth, int alpha, int beta, int ply) {
     if (const int won = tree_vcf(ply)) return won;
   }
 
+  // Away from the principal line, with no open three of the rival's to answer, the static value
+  // decides near the leaves when it stands far above beta, and a pass that holds beta shows that a
+  // move will too.
+  const bool pv = beta - alpha > 1;
+  const bool calm = board_.threats(d).win_next.empty();
+  const int eval = board_.evaluate();
+  if (style_.selective && !pv && calm && !is_mate(beta)) {
+    if (depth <= futility_depth && eval - futility_margin * depth >= beta) return eval;
+    if (null_allowed && depth >= null_move_depth && eval >= beta) {
+      const int r = 2 + depth / 4;
+      board_.pass();
+      int score = -search(depth - 1 - r, -beta, -beta + 1, ply + 1, false);
+      board_.pass();
+      if (limits_.stopped()) return 0;
+      if (score >= beta) {
+        if (is_mate(score)) score = beta;
+        if (depth - r < null_move_verify_depth) return score;
+        // Deep nodes verify: the same side searches at the reduced depth itself.
+        if (search(depth - r, beta - 1, beta, ply, false) >= beta) return score;
+      }
+    }
+  }
+
   const int alpha_in = alpha;
   int best = -infinity, best_move = -1, tried = 0;
   for (int p : candidates(style_.width, tt_move, ply)) {
     const bool quiet = board_.point_value(a, p) < 40 && board_.point_value(d, p) < 40;
+    // Late quiet moves near the leaves are not tried at all once a move holds.
+    if (style_.selective && !pv && quiet && depth <= late_pruning_depth &&
+        tried >= late_pruning_moves + depth * depth && best > -win_score)
+      continue;
     board_.play(p);
     int score;
     if (tried == 0) {
       score = -search(depth - 1, -beta, -alpha, ply + 1);
     } else {
-      // Late quiet moves are first searched a ply shallower.
-      const int reduction = (depth >= 3 && tried >= 4 && quiet) ? 1 : 0;
+      // Late quiet moves are first searched shallower.
+      int reduction = 0;
+      if (depth >= 3 && tried >= 4 && quiet) {
+        reduction = 1;
+        if (style_.selective) reduction = std::max(1, late_reduction(depth, tried) - (pv ? 1 : 0));
+        reduction = std::min(reduction, depth - 1);
+      }
       score = -search(depth - 1 - reduction, -alpha - 1, -alpha, ply + 1);
       if (score > alpha && reduction) score = -search(depth - 1, -alpha - 1, -alpha, ply + 1);
       if (score > alpha && score < beta) score = -search(depth - 1, -beta, -alpha, ply + 1);
@@ -217,7 +276,7 @@ int Think::search(int depth, int alpha, int beta, int ply) {
       break;
     }
   }
-  if (best_move < 0) return board_.evaluate();
+  if (best_move < 0) return eval;
   const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
   table_.store(hash, to_table(best, ply), best_move, depth, bound);
   return best;
