@@ -63,8 +63,8 @@ Style style_of(Level level) {
 // How selective the hard level's search is. Away from the principal line and with no open three
 // of the rival's to answer: a node whose static value stands this much a ply above beta is cut
 // (up to `futility_depth` plies from the leaves), and a pass that still holds beta cuts the node
-// (null move). Late quiet moves are
-// reduced by the logarithms of depth and move number, and near the leaves not tried at all.
+// (null move). Late quiet moves are reduced by the logarithms of depth and move number, and near
+// the leaves not tried at all.
 constexpr int futility_depth = 3, futility_margin = 100;
 constexpr int null_move_depth = 3, null_move_verify_depth = 4;
 constexpr int late_pruning_depth = 3, late_pruning_moves = 3;  // plus depth squared
