@@ -5,6 +5,9 @@ namespace {
 
 EvalParams current_params;
 
+// Shape to its rank among the classes' shapes; an overline counts as none.
+constexpr std::array<int, 9> rank_of_shape{0, 0, 1, 2, 3, 4, 5, 6, 7};
+
 // The digit of a point at `offset` (±1 … ±5) in the key of the line's centre.
 constexpr std::array<int, 11> digit_weight = [] {
   std::array<int, 11> w{};
@@ -137,8 +140,8 @@ void Board::reload(int p) {
 
 void Board::clear_point(int p) {
   for (int c = 0; c < 2; ++c) {
-    totals_[c] -= values_[c][p];
     values_[c][p] = 0;
+    set_class(c, p, 0);
     auto& t = threats_[c];
     t.five.erase(p);
     t.win_next.erase(p);
@@ -150,12 +153,17 @@ void Board::clear_point(int p) {
 }
 
 void Board::refresh_point(int c, int p) {
-  int value = 0, fours = 0, threes = 0;
+  int value = 0, fours = 0, threes = 0, best = 0, second = 0;
   bool five = false, open_four = false;
   for (int d = 0; d < 4; ++d) {
     const Shape s = Shape(shapes_[c][p][d]);
     if (s == Shape::none) continue;
     value += params_.shape[int(s)];
+    const int rank = rank_of_shape[int(s)];
+    if (rank > best)
+      second = best, best = rank;
+    else if (rank > second)
+      second = rank;
     five = five || s == Shape::five;
     open_four = open_four || s == Shape::open_four;
     fours += s == Shape::four || s == Shape::open_four;
@@ -166,8 +174,8 @@ void Board::refresh_point(int c, int p) {
     value += params_.two_fours;
   else if (threes >= 2)
     value += params_.two_threes;
-  totals_[c] += value - values_[c][p];
   values_[c][p] = value;
+  set_class(c, p, point_class(best, second));
   const bool win_next = open_four || fours >= 2, double_threat = fours + threes >= 2;
   const auto flags = std::uint8_t(five | win_next << 1 | (fours > 0) << 2 | (threes > 0) << 3 |
                                   double_threat << 4);
@@ -182,9 +190,15 @@ void Board::refresh_point(int c, int p) {
   keep(t.double_threat, double_threat);
 }
 
+void Board::set_class(int c, int p, int cls) {
+  const int old = classes_[c][p];
+  own_totals_[c] += params_.own[cls] - params_.own[old];
+  rival_totals_[c] += params_.rival[cls] - params_.rival[old];
+  classes_[c][p] = std::uint8_t(cls);
+}
+
 int Board::evaluate() const {
-  const int me = totals_[to_move_], them = totals_[to_move_ ^ 1];
-  int score = (me * params_.own_share - them * params_.rival_share) / 5;
+  int score = own_totals_[to_move_] - rival_totals_[to_move_ ^ 1];
   // The mover's double threat stands unless the rival can answer with fours of its own.
   const auto& mine = threats_[to_move_];
   const auto& theirs = threats_[to_move_ ^ 1];
@@ -193,6 +207,20 @@ int Board::evaluate() const {
   // The rival's open three must be answered now, and answering costs the move.
   if (!theirs.win_next.empty() && mine.four.empty()) score -= params_.rival_three;
   return score;
+}
+
+EvalFeatures Board::features() const {
+  EvalFeatures f;
+  for_each_empty([&](int p) {
+    ++f.own[classes_[to_move_][p]];
+    ++f.rival[classes_[to_move_ ^ 1][p]];
+  });
+  const auto& mine = threats_[to_move_];
+  const auto& theirs = threats_[to_move_ ^ 1];
+  if (!mine.double_threat.empty())
+    (theirs.four.empty() ? f.double_threat : f.double_threat_contested) = true;
+  f.rival_three = !theirs.win_next.empty() && mine.four.empty();
+  return f;
 }
 
 }  // namespace engine

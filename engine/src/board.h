@@ -21,6 +21,14 @@ static_assert(stride * stride <= max_cells);
 enum : std::uint8_t { empty_cell = 0, wall_cell = 3 };  // a stone of colour c is c + 1
 
 // Points where colour c making a move reaches at least this much (any direction counts).
+// What the evaluation counts, for a fitter: evaluate() is the dot product of these with the
+// weights of EvalParams (own, rival, double_threat, double_threat_contested, -rival_three).
+struct EvalFeatures {
+  std::array<int, point_classes> own{};    // the mover's empty points by class
+  std::array<int, point_classes> rival{};  // the rival's
+  bool double_threat = false, double_threat_contested = false, rival_three = false;
+};
+
 struct ThreatSets {
   PointSet five;           // exactly five
   PointSet win_next;       // an open four or two fours: two points to make five
@@ -51,8 +59,11 @@ class Board {
   const ThreatSets& threats(int colour) const { return threats_[colour]; }
   // The value of a stone of `colour` on p, from its four lines (p empty).
   int point_value(int colour, int p) const { return values_[colour][p]; }
+  // The class of p for `colour` (p empty): see point_class.
+  int point_class_of(int colour, int p) const { return classes_[colour][p]; }
   // Static value for the side to move.
   int evaluate() const;
+  EvalFeatures features() const;
   // Empty points within two of a stone.
   bool near_stone(int p) const { return near_[p] > 0; }
   template <class F>
@@ -70,6 +81,7 @@ class Board {
   void refresh_point(int colour, int p);
   void reload(int p);  // every shape of an empty p anew
   void clear_point(int p);
+  void set_class(int c, int p, int cls);  // keeps the colour's totals
 
   int size_;
   const std::uint8_t* shape_table_;  // by line key, see shape_of_key
@@ -81,10 +93,11 @@ class Board {
   std::array<std::array<std::array<std::uint16_t, 4>, max_cells>, 2> keys_{};
   std::array<std::array<std::array<std::uint8_t, 4>, max_cells>, 2> shapes_{};
   std::array<std::array<int, max_cells>, 2> values_{};
+  std::array<std::array<std::uint8_t, max_cells>, 2> classes_{};
   std::array<std::array<std::uint8_t, max_cells>, 2> flags_{};  // which threat sets hold the point
   std::array<std::uint8_t, max_cells> near_{};
   std::array<ThreatSets, 2> threats_{};
-  std::array<int, 2> totals_{};
+  std::array<int, 2> own_totals_{}, rival_totals_{};  // by colour, over its points' classes
   std::vector<int> history_;
 };
 
