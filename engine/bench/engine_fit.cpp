@@ -26,9 +26,27 @@ using engine::Board;
 using engine::EvalParams;
 using engine::point_classes;
 
-// The weights fitted, in one vector: own[1..], rival[1..] (class 0 counts nothing),
-// double_threat, double_threat_contested, rival_three.
-constexpr int weights = 2 * (point_classes - 1) + 3;
+// The weights fitted, in one order: own and rival by class (class 0 counts nothing), then the
+// threat terms.
+std::vector<int*> fitted(EvalParams& p) {
+  std::vector<int*> w;
+  for (auto* table : {&p.own, &p.rival})
+    for (int k = 1; k < point_classes; ++k) w.push_back(&(*table)[k]);
+  for (int* term : {&p.double_threat, &p.double_threat_contested, &p.rival_three})
+    w.push_back(term);
+  return w;
+}
+
+// The features in the same order, with the sign the evaluation gives them.
+std::vector<float> features_of(const engine::EvalFeatures& f) {
+  std::vector<float> x;
+  for (int k = 1; k < point_classes; ++k) x.push_back(float(f.own[k]));
+  for (int k = 1; k < point_classes; ++k) x.push_back(-float(f.rival[k]));
+  x.push_back(f.double_threat);
+  x.push_back(f.double_threat_contested);
+  x.push_back(-float(f.rival_three));
+  return x;
+}
 
 struct Sample {
   std::vector<std::pair<int, float>> x;  // index into the weights, signed count
@@ -36,37 +54,24 @@ struct Sample {
   bool held_out;
 };
 
-std::vector<double> weights_of(const EvalParams& p) {
+std::vector<double> weights_of(EvalParams p) {
   std::vector<double> w;
-  for (int k = 1; k < point_classes; ++k) w.push_back(p.own[k]);
-  for (int k = 1; k < point_classes; ++k) w.push_back(p.rival[k]);
-  w.push_back(p.double_threat);
-  w.push_back(p.double_threat_contested);
-  w.push_back(p.rival_three);
+  for (const int* v : fitted(p)) w.push_back(*v);
   return w;
 }
 
 EvalParams params_of(const std::vector<double>& w) {
-  EvalParams p;
-  for (int k = 1; k < point_classes; ++k) {
-    p.own[k] = int(std::lround(w[k - 1]));
-    p.rival[k] = int(std::lround(w[point_classes - 1 + k - 1]));
-  }
-  p.double_threat = int(std::lround(w[weights - 3]));
-  p.double_threat_contested = int(std::lround(w[weights - 2]));
-  p.rival_three = int(std::lround(w[weights - 1]));
+  EvalParams p = engine::eval_params();
+  const std::vector<int*> slots = fitted(p);
+  for (std::size_t i = 0; i < slots.size(); ++i) *slots[i] = int(std::lround(w[i]));
   return p;
 }
 
 Sample sample_of(const engine::EvalFeatures& f, float result, bool held_out) {
   Sample s{{}, result, held_out};
-  for (int k = 1; k < point_classes; ++k) {
-    if (f.own[k]) s.x.emplace_back(k - 1, float(f.own[k]));
-    if (f.rival[k]) s.x.emplace_back(point_classes - 1 + k - 1, -float(f.rival[k]));
-  }
-  if (f.double_threat) s.x.emplace_back(weights - 3, 1.f);
-  if (f.double_threat_contested) s.x.emplace_back(weights - 2, 1.f);
-  if (f.rival_three) s.x.emplace_back(weights - 1, -1.f);
+  const std::vector<float> x = features_of(f);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (x[i] != 0) s.x.emplace_back(int(i), x[i]);
   return s;
 }
 
@@ -171,13 +176,13 @@ std::vector<double> fit(const std::vector<Sample>& samples, std::vector<double> 
 }
 
 void print(const EvalParams& p) {
-  auto row = [](const char* name, const auto& values) {
-    std::printf("  std::array<int, point_classes> %s{", name);
+  auto row = [](const char* type, const char* name, const auto& values) {
+    std::printf("  std::array<int, %s> %s{", type, name);
     for (std::size_t i = 0; i < values.size(); ++i) std::printf("%s%d", i ? ", " : "", values[i]);
     std::printf("};\n");
   };
-  row("own", p.own);
-  row("rival", p.rival);
+  row("point_classes", "own", p.own);
+  row("point_classes", "rival", p.rival);
   std::printf("  int double_threat = %d;\n  int double_threat_contested = %d;\n", p.double_threat,
               p.double_threat_contested);
   std::printf("  int rival_three = %d;\n", p.rival_three);

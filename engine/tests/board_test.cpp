@@ -65,8 +65,12 @@ TEST(IncrementalBoard, SixIsNoFivePointButAnExactFiveIs) {
 
 // The fitter learns the weights from features(): the evaluation must be exactly their sum.
 TEST(Evaluation, IsTheWeightedSumOfItsFeatures) {
-  const engine::EvalParams& w = engine::eval_params();
   std::mt19937 rng(11);
+  // Weights of no meaning, so that every feature shows (class 0 counts nothing).
+  engine::EvalParams w;
+  for (int k = 1; k < engine::point_classes; ++k)
+    w.own[k] = int(rng() % 900), w.rival[k] = int(rng() % 900);
+  engine::set_eval_params(w);
   for (int game = 0; game < 20; ++game) {
     Board board(Position(15), Side::white);
     for (int n = 0; n < 10 + game * 3; ++n) {
@@ -84,6 +88,7 @@ TEST(Evaluation, IsTheWeightedSumOfItsFeatures) {
            f.double_threat_contested * w.double_threat_contested - f.rival_three * w.rival_three;
     EXPECT_EQ(board.evaluate(), sum) << "game " << game;
   }
+  engine::set_eval_params({});
 }
 
 // A point's class is its best two lines taken together, whatever the other two hold.
