@@ -5,8 +5,9 @@
 //               [--size 15] [--max-memory 67108864] [--balance 150] [--record FILE]
 // The rule is exactly five (INFO rule 1); a program that answers too late (three turns and a
 // second), off the board, on a taken point or not at all loses the game. --record appends each
-// game to FILE as a line: its winner (b, w or d for a draw) and every move from the opening on,
-// black first, as x,y; engine_fit learns the evaluation's weights from such games.
+// game to FILE as a line: its winner (b, w or d for a draw), the first program's colour (b or w)
+// and every move from the opening on, black first, as x,y; engine_fit learns the evaluation's
+// weights from such games.
 #include <engine/engine.h>
 #include <engine/position.h>
 
@@ -154,11 +155,12 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
   }
 }
 
-// The game as one line of FILE: b, w or d, then the moves, black first.
-void record(const std::string& file, const Game& g) {
+// The game as one line of FILE: b, w or d, the first program's colour, then the moves.
+void record(const std::string& file, const Game& g, bool first_is_black) {
   std::FILE* out = std::fopen(file.c_str(), "a");
   if (!out) return void(std::fprintf(stderr, "brain_match: cannot append to %s\n", file.c_str()));
   std::fputc(g.result == Result::draw ? 'd' : g.black_won ? 'b' : 'w', out);
+  std::fprintf(out, " %c", first_is_black ? 'b' : 'w');
   for (const Move m : g.moves) std::fprintf(out, " %s", text_of(m).c_str());
   std::fputc('\n', out);
   std::fclose(out);
@@ -235,7 +237,7 @@ int main(int argc, char** argv) {
                                                     : "draw",
                   g.stones, g.how.c_str());
       std::fflush(stdout);
-      if (!o.record.empty()) record(o.record, g);
+      if (!o.record.empty()) record(o.record, g, first_is_black);
     }
   }
   const double mean = (wins + 0.5 * draws) / games;
