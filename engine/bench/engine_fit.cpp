@@ -32,10 +32,10 @@ using engine::Board;
 using engine::EvalParams;
 using engine::point_classes;
 
-// The weights fitted, in one order: own and rival by class (class 0 counts nothing), then the
-// threat terms.
+// The weights fitted, in one order: the shares of the point values, own and rival by class (class
+// 0 counts nothing), then the threat terms.
 std::vector<int*> fitted(EvalParams& p) {
-  std::vector<int*> w;
+  std::vector<int*> w{&p.own_share, &p.rival_share};
   for (auto* table : {&p.own, &p.rival})
     for (int k = 1; k < point_classes; ++k) w.push_back(&(*table)[k]);
   for (int* term : {&p.double_threat, &p.double_threat_contested, &p.rival_three})
@@ -45,7 +45,7 @@ std::vector<int*> fitted(EvalParams& p) {
 
 // The features in the same order, with the sign the evaluation gives them.
 std::vector<float> features_of(const engine::EvalFeatures& f) {
-  std::vector<float> x;
+  std::vector<float> x{f.own_values / 100.f, -f.rival_values / 100.f};
   for (int k = 1; k < point_classes; ++k) x.push_back(float(f.own[k]));
   for (int k = 1; k < point_classes; ++k) x.push_back(-float(f.rival[k]));
   x.push_back(f.double_threat);
@@ -253,6 +253,7 @@ std::vector<double> fit(const std::vector<Sample>& samples, Target target, std::
 }
 
 void print(const EvalParams& p) {
+  std::printf("  int own_share = %d;\n  int rival_share = %d;\n", p.own_share, p.rival_share);
   auto row = [](const char* type, const char* name, const auto& values) {
     std::printf("  std::array<int, %s> %s{", type, name);
     for (std::size_t i = 0; i < values.size(); ++i) std::printf("%s%d", i ? ", " : "", values[i]);

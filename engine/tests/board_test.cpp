@@ -68,6 +68,7 @@ TEST(Evaluation, IsTheWeightedSumOfItsFeatures) {
   std::mt19937 rng(11);
   // Weights of no meaning, so that every feature shows (class 0 counts nothing).
   engine::EvalParams w;
+  w.own_share = 70 + int(rng() % 90), w.rival_share = 40 + int(rng() % 90);
   for (int k = 1; k < engine::point_classes; ++k)
     w.own[k] = int(rng() % 900), w.rival[k] = int(rng() % 900);
   engine::set_eval_params(w);
@@ -81,7 +82,7 @@ TEST(Evaluation, IsTheWeightedSumOfItsFeatures) {
       board.play(near[rng() % near.size()]);
     }
     const engine::EvalFeatures f = board.features();
-    int sum = 0;
+    int sum = (f.own_values * w.own_share - f.rival_values * w.rival_share) / 100;
     for (int k = 0; k < engine::point_classes; ++k)
       sum += w.own[k] * f.own[k] - w.rival[k] * f.rival[k];
     sum += f.double_threat * w.double_threat +
