@@ -87,7 +87,7 @@ void Practice::start(engine::Level level, ColourChoice choice) {
   record_.start(state_.my_colour, trim_spaces(controls_.nickname_text()), computer_name(level));
   // White moves first, as on the server.
   if (white) {
-    phase_ = Phase::player;
+    enter(Phase::player);
     show_turn();
   } else {
     ask_computer();
@@ -129,7 +129,7 @@ void Practice::after_move(std::uint64_t game, Phase next) {
   if (game_ != game) return;  // gave way while a box was open
   if (!record_.in_progress()) {
     // Announced and answered: Yes cleared the board, No keeps the stones in sight.
-    phase_ = stones_.stone_count() == 0 ? Phase::off : Phase::over;
+    enter(stones_.stone_count() == 0 ? Phase::off : Phase::over);
     // The player may have readied meanwhile and still wait for a rival.
     if (phase_ == Phase::off && !controls_.ready_button_enabled())
       controls_.set_status(status::waiting);
@@ -138,12 +138,17 @@ void Practice::after_move(std::uint64_t game, Phase next) {
   if (next == Phase::computer) {
     ask_computer();
   } else {
-    phase_ = Phase::player;
+    enter(Phase::player);
   }
 }
 
+void Practice::enter(Phase phase) {
+  phase_ = phase;
+  controls_.enable_practice_tools(playing(), phase_ == Phase::player);
+}
+
 void Practice::ask_computer() {
-  phase_ = Phase::computer;
+  enter(Phase::computer);
   ++request_;
   show_turn();
   computer_.think({position(), side_of(state_.rival_colour), level_, practice_budget(level_),
@@ -172,7 +177,7 @@ bool Practice::undo() {
     stones_.add_stone(move.colour, board::pixel_of(move.column), board::pixel_of(move.row));
   state_.my_turn = 1;
   state_.rival_move_pending = 0;
-  phase_ = Phase::player;
+  enter(Phase::player);
   show_turn();
   return true;
 }
@@ -194,7 +199,7 @@ bool Practice::leave() {
   if (game_ == game && playing()) {
     computer_.cancel();
     keep_unfinished({GameEnd::Kind::forfeit, state_.rival_colour});
-    phase_ = Phase::over;  // its stones stay in sight until the board is wanted
+    enter(Phase::over);  // its stones stay in sight until the board is wanted
   }
   return true;
 }
@@ -214,7 +219,7 @@ void Practice::give_way() {
   computer_.cancel();
   ++game_;
   if (playing()) keep_unfinished({GameEnd::Kind::unknown, {}});
-  phase_ = Phase::off;
+  enter(Phase::off);
   dialogs_.withdraw_passing();
   stones_.clear_stones();
   record_.clear();

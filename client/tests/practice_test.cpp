@@ -387,6 +387,44 @@ TEST_F(PracticeGame, UndoTakesBackThePlayersMoveAndTheComputersAnswer) {
   }
 }
 
+// 悔棋 answers while a practice game is played, 提示 only on the player's move; neither before,
+// after its end, or once a pairing has taken the board.
+TEST_F(PracticeGame, UndoAndHintAreEnabledOnlyWhileTheyCanAnswer) {
+  struct Seen {
+    const char* when;
+    bool undo, hint;
+  };
+  std::vector<Seen> seen;
+  auto note = [&](const char* when) {
+    seen.push_back({when, controls.undo_enabled, controls.hint_enabled});
+  };
+  note("before any practice");
+  practice.start(Level::easy, ColourChoice::white);
+  note("the player to move");
+  for (int ix = 3; ix <= 6; ++ix) {
+    play(ix, 8);
+    if (ix == 3) note("the computer thinks");
+    answer(ix - 1, 9);
+  }
+  dialogs.answers = {false};  // No: the ended game stays in sight
+  play(7, 8);
+  note("the game ended");
+  practice.start(Level::easy, ColourChoice::white);
+  note("the next game");
+  deliver("ST:\xB0\xD7\xC9\xAB:\xD5\xE6");  // ST:白色:真
+  note("a pairing took the board");
+
+  const std::vector<Seen> expected{
+      {"before any practice", false, false}, {"the player to move", true, true},
+      {"the computer thinks", true, false},  {"the game ended", false, false},
+      {"the next game", true, true},         {"a pairing took the board", false, false}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].undo, expected[i].undo) << expected[i].when;
+    EXPECT_EQ(seen[i].hint, expected[i].hint) << expected[i].when;
+  }
+}
+
 TEST_F(PracticeGame, AHintIsAMarkForThePlayersSideAndNoStone) {
   practice.start(Level::easy, ColourChoice::white);
   play(8, 8);

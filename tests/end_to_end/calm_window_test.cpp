@@ -315,7 +315,31 @@ TEST_F(CalmWindow, YesAfterAPracticeGameStartsTheNextOne) {
 
 TEST_F(CalmWindow, UndoTakesBackAMoveAndItsAnswerAndAHintIsAMark) {
   Player& player = start_player();
+  // Greyed before a practice game: the captions' darkest ink is grey, not black.
+  const auto ink = [&](const client::layout::Box& box) {
+    x_->bring_to_front(player.window.id);
+    const board::Picture screen = x_->screenshot(root_ + "/tools.png");
+    int darkest = 255;
+    for (int y = box.y + 4; y < box.y + box.height - 4; ++y) {
+      for (int x = box.x + 4; x < box.x + box.width - 4; ++x) {
+        const auto [sx, sy] = on_screen(player.window, x, y);
+        const Rgb c = pixel_at(screen, sx, sy);
+        darkest = std::min(darkest, (c.r + c.g + c.b) / 3);
+      }
+    }
+    return darkest;
+  };
+  const auto greyed = [&](const client::layout::Box& box) { return ink(box) > 80; };
+  EXPECT_TRUE(wait_until([&] { return greyed(controls_of(player).undo_button); }))
+      << "悔棋 answers outside practice, ink " << ink(controls_of(player).undo_button);
+  EXPECT_TRUE(greyed(controls_of(player).hint_button))
+      << "提示 answers outside practice, ink " << ink(controls_of(player).hint_button);
+  keep_picture(player, "tools-greyed.png");
   click_control(player, controls_of(player).practice_button);  // white, medium
+  EXPECT_TRUE(wait_until([&] { return !greyed(controls_of(player).undo_button); }))
+      << "悔棋 stayed greyed in practice, ink " << ink(controls_of(player).undo_button);
+  EXPECT_FALSE(greyed(controls_of(player).hint_button))
+      << "提示 stayed greyed on the player's move, ink " << ink(controls_of(player).hint_button);
   click_board(player, 400, 400);
   ASSERT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 2; }));
   click_control(player, controls_of(player).hint_button);

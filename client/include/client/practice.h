@@ -82,6 +82,8 @@ class Practice {
  private:
   enum class Phase { off, player, computer, over };
 
+  // Every change of phase goes here: the practice tools follow it.
+  void enter(Phase phase);
   void ask_computer();
   // After a move: the game went on, ended, or gave way while a box was open.
   void after_move(std::uint64_t game, Phase next);

@@ -64,6 +64,12 @@ class Controls {
   // The computer's suggestion for the player's next move, as a mark on the board until the
   // board next changes.
   virtual void show_hint(const BoardPoint& centre) { (void)centre; }
+  // 悔棋 and 提示 answer only in a practice game, 提示 only on the player's move: greyed
+  // otherwise, so that no click is lost without a word.
+  virtual void enable_practice_tools(bool undo, bool hint) {
+    (void)undo;
+    (void)hint;
+  }
 };
 
 }  // namespace client

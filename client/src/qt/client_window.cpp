@@ -215,6 +215,7 @@ void ClientWindow::build_controls() {
     tool->setStyleSheet(QStringLiteral("font-size: 13px;"));
     tool->setFocusPolicy(Qt::NoFocus);
   }
+  enable_practice_tools(false, false);  // until a practice game starts
   client1_->setObjectName(from_gbk(name::connection));
   place_controls();
 }
@@ -396,6 +397,11 @@ void ClientWindow::nickname_edited(const QString& typed) {
 
 void ClientWindow::show_hint(const BoardPoint& centre) {
   board_view_->show_hint(QPoint(centre.x, centre.y));
+}
+
+void ClientWindow::enable_practice_tools(bool undo, bool hint) {
+  undo_button_->setEnabled(undo);
+  hint_button_->setEnabled(hint);
 }
 
 void ClientWindow::show_navigated() {

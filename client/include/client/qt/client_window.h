@@ -81,6 +81,7 @@ class ClientWindow : public QWidget, public Controls {
   void show_winning_five(const std::vector<BoardPoint>& centres) override;
   void call_player() override;
   void show_hint(const BoardPoint& centre) override;
+  void enable_practice_tools(bool undo, bool hint) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -70,6 +70,10 @@ class FakeControls : public client::Controls {
   }
   void call_player() override { ++calls; }
   void show_hint(const client::BoardPoint& centre) override { hints.push_back(centre); }
+  void enable_practice_tools(bool undo, bool hint) override {
+    undo_enabled = undo;
+    hint_enabled = hint;
+  }
 
   std::string ready_caption = "\xD7\xBC\xB1\xB8";  // 准备
   bool ready_enabled = true;
@@ -82,6 +86,8 @@ class FakeControls : public client::Controls {
   std::vector<client::BoardPoint> five;
   int calls = 0;  // of call_player
   std::vector<client::BoardPoint> hints;
+  bool undo_enabled = false;
+  bool hint_enabled = false;
 };
 
 // A per-user settings store in memory.
