@@ -20,7 +20,6 @@ static_assert(stride * stride <= max_cells);
 
 enum : std::uint8_t { empty_cell = 0, wall_cell = 3 };  // a stone of colour c is c + 1
 
-// Points where colour c making a move reaches at least this much (any direction counts).
 // What the evaluation counts, for a fitter: evaluate() is the dot product of these with the
 // weights of EvalParams (own_share / 100, -rival_share / 100, own, rival, double_threat,
 // double_threat_contested, -rival_three), the shares' part rounded down.
@@ -31,6 +30,7 @@ struct EvalFeatures {
   bool double_threat = false, double_threat_contested = false, rival_three = false;
 };
 
+// Points where colour c making a move reaches at least this much (any direction counts).
 struct ThreatSets {
   PointSet five;           // exactly five
   PointSet win_next;       // an open four or two fours: two points to make five

@@ -4,6 +4,10 @@
 // and adds a value for the point's class: the two strongest of those shapes taken together (a
 // four and an open three is a win in two, two open twos a double three in the making), one value
 // for the side to move and one for the rival. engine_fit fits the weights to recorded games.
+// The defaults are the values in play: the hand-set weights moved by 175 steps of engine_tune
+// (self-play SPSA, --nodes 6000 --seed 1), kept after they beat the hand-set ones 20-11-1 at
+// 100 ms a move (bench/brain_match, 16 openings); the class values are zero, as no fitted set has
+// yet played better (docs/engine.md).
 #include <array>
 
 namespace engine {
@@ -29,9 +33,9 @@ struct EvalParams {
   // away (class 0 counts nothing).
   std::array<int, point_classes> own{};
   std::array<int, point_classes> rival{};
-  int double_threat = 1161;            // the mover has a double threat the rival cannot meet
+  int double_threat = 1161;           // the mover has a double threat the rival cannot meet
   int double_threat_contested = 546;  // ... the rival has fours to answer it with
-  int rival_three = 405;               // the rival's open three, to be answered now
+  int rival_three = 405;              // the rival's open three, to be answered now
 };
 
 const EvalParams& eval_params();
