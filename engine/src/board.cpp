@@ -8,10 +8,10 @@ EvalParams current_params;
 // Shape to its rank among the classes' shapes; an overline counts as none.
 constexpr std::array<int, 9> rank_of_shape{0, 0, 1, 2, 3, 4, 5, 6, 7};
 
-// A point's four shapes as one number, a digit in base shape_count for each direction.
+// A point's four shapes as one number: a digit in base 9 (the shapes) for each direction.
 constexpr int shape_count = 9;
-constexpr std::array<int, 4> line_weight{1, shape_count, shape_count* shape_count,
-                                         shape_count* shape_count* shape_count};
+constexpr std::array<int, 4> line_weight{1, 9, 81, 729};
+static_assert(Board::line_combinations == 9 * 729 && int(Shape::five) + 1 == shape_count);
 
 // The digit of a point at `offset` (±1 … ±5) in the key of the line's centre.
 constexpr std::array<int, 11> digit_weight = [] {

@@ -76,6 +76,7 @@ class Board {
   }
 
   static constexpr std::array<int, 4> directions{1, stride, stride + 1, stride - 1};
+  static constexpr int line_combinations = 9 * 9 * 9 * 9;  // a point's four shapes together
 
  private:
   // What a stone of a colour on a point makes, by the shapes of its four lines.
@@ -84,7 +85,6 @@ class Board {
     std::uint8_t cls;
     std::uint8_t flags;  // which threat sets hold the point
   };
-  static constexpr int line_combinations = 9 * 9 * 9 * 9;
   static std::vector<PointSummary> summaries(const EvalParams& params);
 
   void set_stone(int p, int colour, bool placing);
