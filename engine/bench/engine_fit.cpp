@@ -8,7 +8,8 @@
 // The scale is first chosen so that the weights in play fit best, which keeps the fitted ones in
 // the units the search is used to.
 //   engine_fit [--target results|moves] [--learn both|first|second] [--skip 8]
-//              [--iterations 3000] [--rate 2] [--ridge 0.0002] FILE...
+//              [--iterations 3000] [--rate 2] [--ridge 0.0002] [--classes-only 1] FILE...
+// --classes-only 1 fits the class values alone, the shares and threat terms kept as they are.
 // FILE: games as `brain_match --record` writes them (b, w or d: who won; b or w: the colour of the
 // first program; then the moves, black first). One game in ten is held out; the log-loss on it,
 // before and after, says whether the fit pays. Prints the fitted weights as lines to put in
@@ -229,7 +230,8 @@ double best_scale(const std::vector<Sample>& samples, Target target, const std::
 
 // Adam on the training log-loss, with a ridge pulling each weight towards its start.
 std::vector<double> fit(const std::vector<Sample>& samples, Target target, std::vector<double> w,
-                        double scale, int iterations, double rate, double ridge) {
+                        double scale, int iterations, double rate, double ridge,
+                        bool classes_only) {
   const std::vector<double> start = w;
   std::vector<double> m(w.size()), v(w.size()), grad(w.size());
   int n = 0;
@@ -238,7 +240,9 @@ std::vector<double> fit(const std::vector<Sample>& samples, Target target, std::
     std::fill(grad.begin(), grad.end(), 0.0);
     for (const Sample& s : samples)
       if (!s.held_out) loss_of(s, target, w, scale, &grad);
-    for (std::size_t i = 0; i < w.size(); ++i) {
+    // The shares lead the weights and the three threat terms end them.
+    const std::size_t from = classes_only ? 2 : 0, to = w.size() - (classes_only ? 3 : 0);
+    for (std::size_t i = from; i < to; ++i) {
       const double g = grad[i] / std::max(n, 1) + ridge * (w[i] - start[i]) / scale / scale;
       m[i] = 0.9 * m[i] + 0.1 * g;
       v[i] = 0.999 * v[i] + 0.001 * g * g;
@@ -271,6 +275,7 @@ void print(const EvalParams& p) {
 int main(int argc, char** argv) {
   int skip = 8, iterations = 3000;
   double rate = 2, ridge = 0.0002;
+  bool classes_only = false;
   Target target = Target::results;
   Learn learn = Learn::both;
   std::vector<std::pair<std::string, Learn>> files;
@@ -297,13 +302,16 @@ int main(int argc, char** argv) {
       rate = v;
     else if (key == "--ridge" && number)
       ridge = v;
+    else if (key == "--classes-only" && number)
+      classes_only = v != 0;
     else
       return std::fprintf(stderr, "engine_fit: bad option %s %s\n", key.c_str(), value.c_str()), 2;
   }
   if (files.empty()) {
     std::fprintf(stderr,
                  "usage: engine_fit [--target results|moves] [--learn both|first|second] "
-                 "[--skip 8] [--iterations 3000] [--rate 2] [--ridge 0.0002] FILE...\n");
+                 "[--skip 8] [--iterations 3000] [--rate 2] [--ridge 0.0002] [--classes-only 1] "
+                 "FILE...\n");
     return 2;
   }
   int games = 0;
@@ -320,7 +328,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
   };
   report("weights in play:", start);
-  const std::vector<double> w = fit(samples, target, start, scale, iterations, rate, ridge);
+  const std::vector<double> w =
+      fit(samples, target, start, scale, iterations, rate, ridge, classes_only);
   report("fitted:         ", w);
   print(params_of(w));
   return 0;
