@@ -2,9 +2,12 @@
 // a time, each opening of three stones once with either colour; prints every game, then wins,
 // losses and draws of the first and its Elo difference with a 95% interval.
 //   brain_match --first "CMD ARGS" --second "CMD ARGS" [--ms 300] [--openings 24] [--seed 1]
-//               [--size 15] [--max-memory 67108864] [--balance 150]
+//               [--size 15] [--max-memory 67108864] [--balance 150] [--record FILE]
 // The rule is exactly five (INFO rule 1); a program that answers too late (three turns and a
-// second), off the board, on a taken point or not at all loses the game.
+// second), off the board, on a taken point or not at all loses the game. --record appends each
+// game to FILE as a line: its winner (b, w or d for a draw), the first program's colour (b or w)
+// and every move from the opening on, black first, as x,y; engine_fit learns the evaluation's
+// weights from such games.
 #include <engine/engine.h>
 #include <engine/position.h>
 
@@ -35,6 +38,7 @@ struct Options {
   int size = 15;
   long long max_memory = 64LL << 20;
   int balance = 150;  // in the engine's evaluation points
+  std::string record;
 };
 
 enum class Result { first_wins, second_wins, draw };
@@ -43,6 +47,8 @@ struct Game {
   Result result = Result::draw;
   int stones = 0;
   std::string how;  // "five", "full board", or the loser's fault
+  std::vector<Move> moves;
+  bool black_won = false;
 };
 
 // Three stones, black-white-black, around the centre: the first two within the middle 5×5, the
@@ -98,15 +104,16 @@ bool set_up(ManagedBrain& brain, const Options& o) {
 Game play(const Options& o, const std::vector<Move>& start, bool first_is_black) {
   ManagedBrain first(o.first), second(o.second);
   ManagedBrain* players[2] = {first_is_black ? &first : &second, first_is_black ? &second : &first};
+  std::vector<Move> moves;
   auto loss_of = [&](int colour, std::string how, int stones) {
     const bool first_lost = (players[colour] == &first);
-    return Game{first_lost ? Result::second_wins : Result::first_wins, stones, std::move(how)};
+    return Game{first_lost ? Result::second_wins : Result::first_wins, stones, std::move(how),
+                moves, colour == 1};
   };
   for (int colour = 0; colour < 2; ++colour)
     if (!set_up(*players[colour], o)) return loss_of(colour, "no OK to START", 0);
 
   Position board(o.size);
-  std::vector<Move> moves;
   for (std::size_t i = 0; i < start.size(); ++i) {
     board.place(start[i], i % 2 == 0 ? engine::Side::black : engine::Side::white);
     moves.push_back(start[i]);
@@ -118,7 +125,7 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
   const auto turn = std::chrono::milliseconds(o.ms);
   const auto too_late = 3 * turn + std::chrono::seconds(1);
   for (int colour = int(moves.size() % 2);; colour ^= 1) {
-    if (board.full()) return Game{Result::draw, board.stone_count(), "full board"};
+    if (board.full()) return Game{Result::draw, board.stone_count(), "full board", moves};
     ManagedBrain& brain = *players[colour];
     std::this_thread::sleep_until(answered[colour] + std::chrono::milliseconds(20));
     if (!told[colour]) {
@@ -143,11 +150,20 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
     if (!m || !board.place(*m, side))
       return loss_of(colour, "bad move " + reply->substr(0, 30), stones);
     moves.push_back(*m);
-    if (engine::makes_five(board, *m, side)) {
-      Game g = loss_of(colour ^ 1, "five", board.stone_count());
-      return g;
-    }
+    if (engine::makes_five(board, *m, side))
+      return loss_of(colour ^ 1, "five", board.stone_count());
   }
+}
+
+// The game as one line of FILE: b, w or d, the first program's colour, then the moves.
+void record(const std::string& file, const Game& g, bool first_is_black) {
+  std::FILE* out = std::fopen(file.c_str(), "a");
+  if (!out) return void(std::fprintf(stderr, "brain_match: cannot append to %s\n", file.c_str()));
+  std::fputc(g.result == Result::draw ? 'd' : g.black_won ? 'b' : 'w', out);
+  std::fprintf(out, " %c", first_is_black ? 'b' : 'w');
+  for (const Move m : g.moves) std::fprintf(out, " %s", text_of(m).c_str());
+  std::fputc('\n', out);
+  std::fclose(out);
 }
 
 // The Elo difference of a score fraction, clamped away from 0 and 1 by half a game.
@@ -179,6 +195,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.max_memory = n;
     else if (key == "--balance" && number)
       o.balance = int(n);
+    else if (key == "--record")
+      o.record = value;
     else
       return false;
   }
@@ -192,7 +210,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: brain_match --first \"CMD ARGS\" --second \"CMD ARGS\" [--ms 300] "
-                 "[--openings 24] [--seed 1] [--size 15] [--max-memory BYTES] [--balance 150]\n");
+                 "[--openings 24] [--seed 1] [--size 15] [--max-memory BYTES] [--balance 150] "
+                 "[--record FILE]\n");
     return 2;
   }
   std::mt19937_64 rng(o.seed);
@@ -218,6 +237,7 @@ int main(int argc, char** argv) {
                                                     : "draw",
                   g.stones, g.how.c_str());
       std::fflush(stdout);
+      if (!o.record.empty()) record(o.record, g, first_is_black);
     }
   }
   const double mean = (wins + 0.5 * draws) / games;

@@ -26,17 +26,8 @@ using engine::Side;
 
 // The weights tuned, as pointers into a set of parameters.
 std::vector<int*> tuned(EvalParams& p) {
-  return {&p.shape[2],
-          &p.shape[3],
-          &p.shape[4],
-          &p.shape[5],
-          &p.shape[6],
-          &p.shape[7],
-          &p.two_fours,
-          &p.two_threes,
-          &p.rival_share,
-          &p.double_threat,
-          &p.double_threat_contested,
+  return {&p.shape[2],   &p.shape[3],  &p.shape[4],   &p.shape[5],      &p.shape[6],
+          &p.shape[7],   &p.two_fours, &p.two_threes, &p.double_threat, &p.double_threat_contested,
           &p.rival_three};
 }
 
@@ -79,10 +70,9 @@ void print(const std::vector<double>& theta, int step) {
   std::printf("step %d: shape {", step);
   for (std::size_t i = 0; i < p.shape.size(); ++i) std::printf("%s%d", i ? ", " : "", p.shape[i]);
   std::printf(
-      "}, two_fours %d, two_threes %d, rival_share %d, double_threat %d, "
-      "double_threat_contested %d, rival_three %d\n",
-      p.two_fours, p.two_threes, p.rival_share, p.double_threat, p.double_threat_contested,
-      p.rival_three);
+      "}, two_fours %d, two_threes %d, double_threat %d, double_threat_contested %d, "
+      "rival_three %d\n",
+      p.two_fours, p.two_threes, p.double_threat, p.double_threat_contested, p.rival_three);
   std::fflush(stdout);
 }
 

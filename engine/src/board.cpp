@@ -5,6 +5,14 @@ namespace {
 
 EvalParams current_params;
 
+// Shape to its rank among the classes' shapes; an overline counts as none.
+constexpr std::array<int, 9> rank_of_shape{0, 0, 1, 2, 3, 4, 5, 6, 7};
+
+// A point's four shapes as one number: a digit in base 9 (the shapes) for each direction.
+constexpr int shape_count = 9;
+constexpr std::array<int, 4> line_weight{1, 9, 81, 729};
+static_assert(Board::line_combinations == 9 * 729 && int(Shape::five) + 1 == shape_count);
+
 // The digit of a point at `offset` (±1 … ±5) in the key of the line's centre.
 constexpr std::array<int, 11> digit_weight = [] {
   std::array<int, 11> w{};
@@ -43,7 +51,10 @@ const EvalParams& eval_params() { return current_params; }
 void set_eval_params(const EvalParams& params) { current_params = params; }
 
 Board::Board(const Position& position, Side to_move)
-    : size_(position.size()), shape_table_(shape_table()), params_(eval_params()) {
+    : size_(position.size()),
+      shape_table_(shape_table()),
+      params_(eval_params()),
+      summary_(summaries(params_)) {
   cells_.fill(wall_cell);
   for (int y = 0; y < size_; ++y)
     for (int x = 0; x < size_; ++x) cells_[index(x, y)] = empty_cell;
@@ -122,69 +133,83 @@ void Board::set_stone(int p, int colour, bool placing) {
 void Board::refresh(int p, int dir) {
   for (int c = 0; c < 2; ++c) {
     const std::uint8_t shape = shape_table_[keys_[c][p][dir]];
-    if (shapes_[c][p][dir] == shape) continue;
+    const int old = shapes_[c][p][dir];
+    if (old == shape) continue;
     shapes_[c][p][dir] = shape;
-    refresh_point(c, p);
+    set_lines(c, p, lines_[c][p] + (shape - old) * line_weight[dir]);
   }
 }
 
 void Board::reload(int p) {
   for (int c = 0; c < 2; ++c) {
-    for (int d = 0; d < 4; ++d) shapes_[c][p][d] = shape_table_[keys_[c][p][d]];
-    refresh_point(c, p);
+    int lines = 0;
+    for (int d = 0; d < 4; ++d) {
+      shapes_[c][p][d] = shape_table_[keys_[c][p][d]];
+      lines += shapes_[c][p][d] * line_weight[d];
+    }
+    set_lines(c, p, lines);
   }
 }
 
 void Board::clear_point(int p) {
-  for (int c = 0; c < 2; ++c) {
-    totals_[c] -= values_[c][p];
-    values_[c][p] = 0;
-    auto& t = threats_[c];
-    t.five.erase(p);
-    t.win_next.erase(p);
-    t.four.erase(p);
-    t.three.erase(p);
-    t.double_threat.erase(p);
-    flags_[c][p] = 0;
-  }
+  for (int c = 0; c < 2; ++c) set_lines(c, p, 0);
 }
 
-void Board::refresh_point(int c, int p) {
-  int value = 0, fours = 0, threes = 0;
-  bool five = false, open_four = false;
-  for (int d = 0; d < 4; ++d) {
-    const Shape s = Shape(shapes_[c][p][d]);
-    if (s == Shape::none) continue;
-    value += params_.shape[int(s)];
-    five = five || s == Shape::five;
-    open_four = open_four || s == Shape::open_four;
-    fours += s == Shape::four || s == Shape::open_four;
-    threes += s == Shape::open_three;
+// What a stone on a point makes from the shapes of its four lines: its value, its class and the
+// threat sets it belongs to. One entry for every combination, worked out when the board is made.
+std::vector<Board::PointSummary> Board::summaries(const EvalParams& params) {
+  std::vector<PointSummary> table(line_combinations);
+  for (int lines = 0; lines < line_combinations; ++lines) {
+    int value = 0, fours = 0, threes = 0, best = 0, second = 0;
+    bool five = false, open_four = false;
+    for (int d = 0, rest = lines; d < 4; ++d, rest /= shape_count) {
+      const Shape s = Shape(rest % shape_count);
+      value += params.shape[int(s)];
+      const int rank = rank_of_shape[int(s)];
+      if (rank > best)
+        second = best, best = rank;
+      else if (rank > second)
+        second = rank;
+      five = five || s == Shape::five;
+      open_four = open_four || s == Shape::open_four;
+      fours += s == Shape::four || s == Shape::open_four;
+      threes += s == Shape::open_three;
+    }
+    // Two threats at once are worth far more than their sum: one of them will stand.
+    if (fours >= 2 || (fours && threes))
+      value += params.two_fours;
+    else if (threes >= 2)
+      value += params.two_threes;
+    const int cls = point_class(best, second);
+    const bool win_next = open_four || fours >= 2, double_threat = fours + threes >= 2;
+    table[lines] = {value, params.own[cls], params.rival[cls], std::uint8_t(cls),
+                    std::uint8_t(five | win_next << 1 | (fours > 0) << 2 | (threes > 0) << 3 |
+                                 double_threat << 4)};
   }
-  // Two threats at once are worth far more than their sum: one of them will stand.
-  if (fours >= 2 || (fours && threes))
-    value += params_.two_fours;
-  else if (threes >= 2)
-    value += params_.two_threes;
-  totals_[c] += value - values_[c][p];
-  values_[c][p] = value;
-  const bool win_next = open_four || fours >= 2, double_threat = fours + threes >= 2;
-  const auto flags = std::uint8_t(five | win_next << 1 | (fours > 0) << 2 | (threes > 0) << 3 |
-                                  double_threat << 4);
-  if (flags == flags_[c][p]) return;  // most changes of a line leave the sets as they are
-  flags_[c][p] = flags;
+  return table;
+}
+
+void Board::set_lines(int c, int p, int lines) {
+  const PointSummary& was = summary_[lines_[c][p]];
+  const PointSummary& now = summary_[lines];
+  lines_[c][p] = std::uint16_t(lines);
+  totals_[c] += now.value - was.value;
+  own_totals_[c] += now.own - was.own;
+  rival_totals_[c] += now.rival - was.rival;
+  if (now.flags == was.flags) return;  // most changes of a line leave the sets as they are
   auto& t = threats_[c];
   auto keep = [p](PointSet& set, bool in) { in ? set.insert(p) : set.erase(p); };
-  keep(t.five, five);
-  keep(t.win_next, win_next);
-  keep(t.four, fours > 0);
-  keep(t.three, threes > 0);
-  keep(t.double_threat, double_threat);
+  keep(t.five, now.flags & 1);
+  keep(t.win_next, now.flags & 2);
+  keep(t.four, now.flags & 4);
+  keep(t.three, now.flags & 8);
+  keep(t.double_threat, now.flags & 16);
 }
 
 int Board::evaluate() const {
-  const int me = totals_[to_move_], them = totals_[to_move_ ^ 1];
-  int score = (me * params_.own_share - them * params_.rival_share) / 5;
+  int score =
+      (totals_[to_move_] * params_.own_share - totals_[to_move_ ^ 1] * params_.rival_share) / 100 +
+      own_totals_[to_move_] - rival_totals_[to_move_ ^ 1];
   // The mover's double threat stands unless the rival can answer with fours of its own.
   const auto& mine = threats_[to_move_];
   const auto& theirs = threats_[to_move_ ^ 1];
@@ -193,6 +218,22 @@ int Board::evaluate() const {
   // The rival's open three must be answered now, and answering costs the move.
   if (!theirs.win_next.empty() && mine.four.empty()) score -= params_.rival_three;
   return score;
+}
+
+EvalFeatures Board::features() const {
+  EvalFeatures f;
+  f.own_values = totals_[to_move_];
+  f.rival_values = totals_[to_move_ ^ 1];
+  for_each_empty([&](int p) {
+    ++f.own[summary_[lines_[to_move_][p]].cls];
+    ++f.rival[summary_[lines_[to_move_ ^ 1][p]].cls];
+  });
+  const auto& mine = threats_[to_move_];
+  const auto& theirs = threats_[to_move_ ^ 1];
+  if (!mine.double_threat.empty())
+    (theirs.four.empty() ? f.double_threat : f.double_threat_contested) = true;
+  f.rival_three = !theirs.win_next.empty() && mine.four.empty();
+  return f;
 }
 
 }  // namespace engine

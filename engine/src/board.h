@@ -20,6 +20,16 @@ static_assert(stride * stride <= max_cells);
 
 enum : std::uint8_t { empty_cell = 0, wall_cell = 3 };  // a stone of colour c is c + 1
 
+// What the evaluation counts, for a fitter: evaluate() is the dot product of these with the
+// weights of EvalParams (own_share / 100, -rival_share / 100, own, rival, double_threat,
+// double_threat_contested, -rival_three), the shares' part rounded down.
+struct EvalFeatures {
+  int own_values = 0, rival_values = 0;    // the sums of the point values
+  std::array<int, point_classes> own{};    // the mover's empty points by class
+  std::array<int, point_classes> rival{};  // the rival's
+  bool double_threat = false, double_threat_contested = false, rival_three = false;
+};
+
 // Points where colour c making a move reaches at least this much (any direction counts).
 struct ThreatSets {
   PointSet five;           // exactly five
@@ -50,9 +60,12 @@ class Board {
   Shape shape(int colour, int p, int dir) const { return Shape(shapes_[colour][p][dir]); }
   const ThreatSets& threats(int colour) const { return threats_[colour]; }
   // The value of a stone of `colour` on p, from its four lines (p empty).
-  int point_value(int colour, int p) const { return values_[colour][p]; }
+  int point_value(int colour, int p) const { return summary_[lines_[colour][p]].value; }
+  // The class of p for `colour` (p empty): see point_class.
+  int point_class_of(int colour, int p) const { return summary_[lines_[colour][p]].cls; }
   // Static value for the side to move.
   int evaluate() const;
+  EvalFeatures features() const;
   // Empty points within two of a stone.
   bool near_stone(int p) const { return near_[p] > 0; }
   template <class F>
@@ -63,28 +76,39 @@ class Board {
   }
 
   static constexpr std::array<int, 4> directions{1, stride, stride + 1, stride - 1};
+  static constexpr int line_combinations = 9 * 9 * 9 * 9;  // a point's four shapes together
 
  private:
+  // What a stone of a colour on a point makes, by the shapes of its four lines.
+  struct PointSummary {
+    int value, own, rival;  // the point's value, its class's value for the mover and the rival
+    std::uint8_t cls;
+    std::uint8_t flags;  // which threat sets hold the point
+  };
+  static std::vector<PointSummary> summaries(const EvalParams& params);
+
   void set_stone(int p, int colour, bool placing);
   void refresh(int p, int dir);
-  void refresh_point(int colour, int p);
   void reload(int p);  // every shape of an empty p anew
   void clear_point(int p);
+  void set_lines(int c, int p, int lines);  // keeps the totals and the threat sets
 
   int size_;
-  const std::uint8_t* shape_table_;  // by line key, see shape_of_key
-  EvalParams params_;                // a copy: a tuner may set others for the next board
+  const std::uint8_t* shape_table_;    // by line key, see shape_of_key
+  EvalParams params_;                  // a copy: a tuner may set others for the next board
+  std::vector<PointSummary> summary_;  // by a point's four shapes, see summaries
   int to_move_ = 0;
   int stones_ = 0;
   std::uint64_t hash_ = 0;
   std::array<std::uint8_t, max_cells> cells_{};
   std::array<std::array<std::array<std::uint16_t, 4>, max_cells>, 2> keys_{};
   std::array<std::array<std::array<std::uint8_t, 4>, max_cells>, 2> shapes_{};
-  std::array<std::array<int, max_cells>, 2> values_{};
-  std::array<std::array<std::uint8_t, max_cells>, 2> flags_{};  // which threat sets hold the point
+  // A point's four shapes as one number (see summaries), for each colour.
+  std::array<std::array<std::uint16_t, max_cells>, 2> lines_{};
   std::array<std::uint8_t, max_cells> near_{};
   std::array<ThreatSets, 2> threats_{};
-  std::array<int, 2> totals_{};
+  std::array<int, 2> totals_{};                       // by colour, of its point values
+  std::array<int, 2> own_totals_{}, rival_totals_{};  // by colour, over its points' classes
   std::vector<int> history_;
 };
 
