@@ -43,6 +43,7 @@ struct Style {
   // wins by fours sought at every node of the tree.
   bool quiescence = false;
   int overlook = 0;  // percent of thinks that miss the rival's threats, as a beginner does
+  // Futility, null move and pruned late moves away from the principal line (see below).
   bool selective = false;
 };
 

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -38,10 +40,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
   if (!getcwd(previous, sizeof previous) || chdir(working_dir.c_str()) != 0) {
     throw std::runtime_error("cannot enter " + working_dir);
   }
-  const int error = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  // A program copied a moment ago is "busy" while a child spawned during the copy still holds
+  // its descriptor; that passes within moments. Any other failure is reported with its reason.
+  int error = ETXTBSY;
+  for (int attempt = 0; attempt < 50 && error == ETXTBSY; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    error = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  }
   if (chdir(previous) != 0) throw std::runtime_error("cannot return to the working directory");
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
 }
 
 ChildProcess::~ChildProcess() { kill_now(); }
