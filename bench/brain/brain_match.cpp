@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -157,13 +158,14 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
 
 // The game as one line of FILE: b, w or d, the first program's colour, then the moves.
 void record(const std::string& file, const Game& g, bool first_is_black) {
-  std::FILE* out = std::fopen(file.c_str(), "a");
-  if (!out) return void(std::fprintf(stderr, "brain_match: cannot append to %s\n", file.c_str()));
-  std::fputc(g.result == Result::draw ? 'd' : g.black_won ? 'b' : 'w', out);
-  std::fprintf(out, " %c", first_is_black ? 'b' : 'w');
-  for (const Move m : g.moves) std::fprintf(out, " %s", text_of(m).c_str());
-  std::fputc('\n', out);
-  std::fclose(out);
+  std::ofstream out(file, std::ios::app);
+  out << (g.result == Result::draw ? 'd'
+          : g.black_won            ? 'b'
+                                   : 'w')
+      << ' ' << (first_is_black ? 'b' : 'w');
+  for (const Move m : g.moves) out << ' ' << text_of(m);
+  out << '\n';
+  if (!out) std::fprintf(stderr, "brain_match: cannot append to %s\n", file.c_str());
 }
 
 // The Elo difference of a score fraction, clamped away from 0 and 1 by half a game.
