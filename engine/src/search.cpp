@@ -222,8 +222,8 @@ int Think::search(int depth, int alpha, int beta, int ply, bool null_allowed) {
   // move will too.
   const bool pv = beta - alpha > 1;
   const bool calm = board_.threats(d).win_next.empty();
-  const int eval = board_.evaluate();
   if (style_.selective && !pv && calm && !is_mate(beta)) {
+    const int eval = board_.evaluate();
     if (depth <= futility_depth && eval - futility_margin * depth >= beta) return eval;
     if (null_allowed && depth >= null_move_depth && eval >= beta) {
       const int r = 2 + depth / 4;
@@ -277,7 +277,7 @@ int Think::search(int depth, int alpha, int beta, int ply, bool null_allowed) {
       break;
     }
   }
-  if (best_move < 0) return eval;
+  if (best_move < 0) return board_.evaluate();
   const Bound bound = best >= beta ? Bound::lower : best > alpha_in ? Bound::exact : Bound::upper;
   table_.store(hash, to_table(best, ply), best_move, depth, bound);
   return best;
