@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::size_t failure_slots = 1 << 16;
 
-// Threat moves of `colour`, those that win at once first, then by the value of the point.
-std::vector<int> ordered(const Board& board, const PointSet& points, int colour) {
+}  // namespace
+
+std::vector<int> ordered_threats(const Board& board, const PointSet& points, int colour) {
   std::vector<std::pair<int, int>> scored;
   const auto& t = board.threats(colour);
   points.for_each([&](int p) {
@@ -23,8 +24,6 @@ std::vector<int> ordered(const Board& board, const PointSet& points, int colour)
   for (const auto& s : scored) moves.push_back(s.second);
   return moves;
 }
-
-}  // namespace
 
 ThreatSearch::ThreatSearch(Board& board, Limits& limits)
     : board_(board), limits_(&limits), failures_(failure_slots) {}
@@ -79,10 +78,10 @@ bool ThreatSearch::attack(int depth, bool fours_only) {
   if (known_failure(depth, fours_only)) return false;
 
   const auto& mine = board_.threats(a);
-  for (int p : ordered(board_, mine.four, a))
+  for (int p : ordered_threats(board_, mine.four, a))
     if (try_move(p)) return true;
   if (!fours_only) {
-    for (int p : ordered(board_, mine.three, a))
+    for (int p : ordered_threats(board_, mine.three, a))
       if (!mine.four.contains(p) && try_move(p)) return true;
   }
   if (!limits_->stopped()) note_failure(depth, fours_only);
@@ -101,7 +100,7 @@ bool ThreatSearch::defend(int depth, bool fours_only) {
     return won;
   }
   if (fours_only || board_.threats(a).win_next.empty()) return false;
-  for (int p : ordered(board_, answers_to_three(a), d)) {
+  for (int p : ordered_threats(board_, answers_to_three(a), d)) {
     board_.play(p);
     const bool won = attack(depth, fours_only);
     board_.undo();
@@ -110,15 +109,15 @@ bool ThreatSearch::defend(int depth, bool fours_only) {
   return true;
 }
 
-PointSet ThreatSearch::answers_to_three(int attacker) const {
-  PointSet answers = board_.threats(attacker ^ 1).four;
-  board_.threats(attacker).win_next.for_each([&](int q) {
+PointSet answers_to_three(const Board& board, int attacker) {
+  PointSet answers = board.threats(attacker ^ 1).four;
+  board.threats(attacker).win_next.for_each([&](int q) {
     for (int dir = 0; dir < 4; ++dir) {
-      const Shape s = board_.shape(attacker, q, dir);
+      const Shape s = board.shape(attacker, q, dir);
       if (s != Shape::four && s != Shape::open_four) continue;
       const int step = Board::directions[dir];
       for (int k = -line_reach; k <= line_reach; ++k)
-        if (board_.is_empty(q + k * step)) answers.insert(q + k * step);
+        if (board.is_empty(q + k * step)) answers.insert(q + k * step);
     }
   });
   return answers;

@@ -11,6 +11,12 @@
 
 namespace engine {
 
+// The rival's answers to a three of `attacker` (who just moved): every point that changes one of
+// its threatened lines, and the rival's own fours.
+PointSet answers_to_three(const Board& board, int attacker);
+// Threat moves of `colour`, those that win at once first, then by the value of the point.
+std::vector<int> ordered_threats(const Board& board, const PointSet& points, int colour);
+
 class ThreatSearch {
  public:
   ThreatSearch(Board& board, Limits& limits);
@@ -24,9 +30,7 @@ class ThreatSearch {
   // `moves` gets the number of own moves of the win found.
   int deepening(int max_depth, bool fours_only, int* moves = nullptr);
 
-  // The rival's answers to a three of the side that just moved: every point that changes one of
-  // its threatened lines, and the rival's own fours.
-  PointSet answers_to_three(int attacker) const;
+  PointSet answers_to_three(int attacker) const { return engine::answers_to_three(board_, attacker); }
 
  private:
   int solve(int depth, bool fours_only);
