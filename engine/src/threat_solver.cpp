@@ -84,13 +84,13 @@ ThreatSolver::Numbers ThreatSolver::mid(Numbers threshold, int ply) {
   const bool or_node = board_.side_to_move() == attacker_;
   const std::uint64_t start = limits_->nodes();
   for (;;) {
-    n = or_node ? Numbers{infinity, 0} : Numbers{0, infinity};
+    n = combine(kids, or_node);
+    if (n.pn >= threshold.pn || n.dn >= threshold.dn || limits_->stopped()) break;
+    // The child that most cheaply settles the node, and the runner-up's number.
     std::size_t first = 0;
     std::uint32_t best = ~0u, second = infinity;
     for (std::size_t i = 0; i < kids.size(); ++i) {
-      const Numbers c = kids[i].n;
-      // An attacker node needs one proved child, a defender node all of them.
-      const std::uint32_t deciding = or_node ? c.pn : c.dn;
+      const std::uint32_t deciding = or_node ? kids[i].n.pn : kids[i].n.dn;
       if (deciding < best) {
         second = std::min(second, best);
         best = deciding;
@@ -98,15 +98,7 @@ ThreatSolver::Numbers ThreatSolver::mid(Numbers threshold, int ply) {
       } else {
         second = std::min(second, deciding);
       }
-      if (or_node) {
-        n.pn = std::min(n.pn, c.pn);
-        n.dn = add(n.dn, c.dn);
-      } else {
-        n.pn = add(n.pn, c.pn);
-        n.dn = std::min(n.dn, c.dn);
-      }
     }
-    if (n.pn >= threshold.pn || n.dn >= threshold.dn || limits_->stopped()) break;
     Child& c = kids[first];
     const std::uint32_t slack = std::min(add(second, second / 4), infinity - 1) + 1;
     Numbers child;
@@ -126,6 +118,23 @@ ThreatSolver::Numbers ThreatSolver::mid(Numbers threshold, int ply) {
   store(k, n, std::uint32_t(std::min<std::uint64_t>(limits_->nodes() - start + 1, infinity)),
         proving);
   return n;
+}
+
+// An attacker node needs one proved child, a defender node all of them. The children's other
+// numbers are not summed but taken as the largest plus one for each other open child: the same
+// position is reached in many orders of the same threats, and a sum would count it again and
+// again (measured: a little more proved within the same nodes).
+ThreatSolver::Numbers ThreatSolver::combine(const std::vector<Child>& kids, bool or_node) {
+  std::uint32_t settling = infinity, largest = 0, open = 0;
+  bool any_infinite = false;
+  for (const Child& c : kids) {
+    const std::uint32_t mine = or_node ? c.n.pn : c.n.dn, other = or_node ? c.n.dn : c.n.pn;
+    settling = std::min(settling, mine);
+    if (other == infinity) any_infinite = true;
+    if (other != 0 && other != infinity) largest = std::max(largest, other), ++open;
+  }
+  std::uint32_t rest = any_infinite ? infinity : open ? add(largest, open - 1) : 0;
+  return or_node ? Numbers{settling, rest} : Numbers{rest, settling};
 }
 
 // The node's moves go to children_[ply]; without any, `terminal` says who has won.

@@ -63,6 +63,7 @@ class ThreatSolver {
   // The moves of the node to move now, or its value when it has none to try.
   bool expand(int ply, Numbers& terminal);
   Numbers initial(int parent_mover, int p) const;
+  static Numbers combine(const std::vector<Child>& kids, bool or_node);
   std::uint64_t key_after(int p) const;
   std::uint64_t key() const { return board_.hash() ^ salt_; }
   const Entry* find(std::uint64_t key) const;
