@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -447,8 +449,13 @@ std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share
       node_budget_ ? std::clamp<std::uint64_t>(share.nodes / 3, 1, rival_proof_nodes)
                    : rival_proof_nodes;
   board_.pass();
+  const std::uint64_t dbg0 = side_nodes_;
   const ThreatSolver::Proof threat = prove({share.until, check}, !style_.vct, true);
   board_.pass();
+  if (std::getenv("I31T_DEBUG"))
+    std::fprintf(stderr, "check %llu: verdict %d moves %d points %d nodes %llu\n",
+                 (unsigned long long)check, int(threat.verdict), threat.moves,
+                 threat.points.size(), (unsigned long long)(side_nodes_ - dbg0));
   if (threat.verdict == ThreatSolver::Verdict::won && threat.has_points) {
     std::vector<int> holding = answer_rival_proof(moves, threat, share_until(refutation_percent));
     if (!holding.empty()) return holding;
@@ -482,7 +489,7 @@ std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share
 std::vector<int> Think::answer_rival_proof(const std::vector<int>& moves,
                                            const ThreatSolver::Proof& threat, const Share& share) {
   PointSet answers = threat.points;
-  answers |= ThreatSolver::counters(board_, board_.side_to_move());
+  answers |= ThreatSolver::counters(board_, board_.side_to_move(), threat);
   std::vector<int> tried;
   for (int p : moves)
     if (answers.contains(p)) tried.push_back(p);
@@ -490,7 +497,7 @@ std::vector<int> Think::answer_rival_proof(const std::vector<int>& moves,
   const std::uint64_t since = side_nodes_;
   const std::uint64_t pool = node_budget_ ? (share.nodes > side_nodes_ ? share.nodes - side_nodes_ : 0)
                                           : answer_nodes * tried.size();
-  std::vector<int> holding;
+  std::vector<int> holding, proved;  // proved: the rival has no win at all after them
   for (std::size_t i = 0; i < tried.size(); ++i) {
     const std::uint64_t used = side_nodes_ - since;
     if (used >= pool || (!node_budget_ && clock::now() >= share.until)) {
@@ -500,10 +507,20 @@ std::vector<int> Think::answer_rival_proof(const std::vector<int>& moves,
     const std::uint64_t part =
         std::clamp<std::uint64_t>((pool - used) / (tried.size() - i), 1, answer_nodes);
     board_.play(tried[i]);
+    solver_.set_hint(threat.points);
     const auto after = prove({share.until, part}, !style_.vct, false);
+    solver_.set_hint({});
     board_.undo();
-    if (after.verdict != ThreatSolver::Verdict::won) holding.push_back(tried[i]);
+    if (after.verdict == ThreatSolver::Verdict::lost) proved.push_back(tried[i]);
+    if (after.verdict == ThreatSolver::Verdict::unknown) holding.push_back(tried[i]);
+    if (std::getenv("I31T_DEBUG"))
+      std::fprintf(stderr, "  try %d,%d part %llu -> %d\n", board_.move_of(tried[i]).x,
+                   board_.move_of(tried[i]).y, (unsigned long long)part, int(after.verdict));
   }
+  if (!proved.empty()) return proved;
+  if (std::getenv("I31T_DEBUG"))
+    std::fprintf(stderr, " tried %zu of %zu, holding %zu\n", tried.size(), moves.size(),
+                 holding.size());
   return holding;
 }
 

@@ -57,12 +57,16 @@ ThreatSolver::Proof ThreatSolver::solve(Limits& limits, bool fours_only, bool wi
   return proof;
 }
 
-PointSet ThreatSolver::counters(const Board& board, int defender) {
+PointSet ThreatSolver::counters(const Board& board, int defender, const Proof& proof) {
   PointSet points;
   board.for_each_empty([&](int p) {
     for (int dir = 0; dir < 4; ++dir) {
       const Shape s = board.shape(defender, p, dir);
-      if (s >= Shape::three && s != Shape::overline) return points.insert(p);
+      if (s < Shape::three) continue;
+      if (s >= Shape::four || proof.uses_threes) return points.insert(p);
+      const int step = Board::directions[dir];
+      for (int k = -line_reach + 1; k < line_reach; ++k)
+        if (k != 0 && proof.points.contains(p + k * step)) return points.insert(p);
     }
   });
   return points;
@@ -146,7 +150,11 @@ bool ThreatSolver::expand(int ply, Numbers& terminal) {
   auto& kids = children_[ply];
   kids.clear();
   auto add_moves = [&](const PointSet& points) {
+    const std::size_t from = kids.size();
     for (int p : ordered_threats(board_, points, mover)) kids.push_back({p, initial(mover, p)});
+    if (mover == attacker_)
+      std::stable_partition(kids.begin() + from, kids.end(),
+                            [&](const Child& c) { return hint_.contains(c.move); });
   };
   if (mover == attacker_) {
     if (!mine.five.empty()) return terminal = won, false;

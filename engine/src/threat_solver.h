@@ -34,16 +34,18 @@ class ThreatSolver {
   // A win for the side to move within the nodes of `limits` (one node a move played). What was
   // proved or refuted stays in the table for later calls on the same board.
   Proof solve(Limits& limits, bool fours_only, bool with_points = true);
+  // The attacker's moves among `hint` (the points of an earlier proof, for a position a move
+  // away) are tried first: where that proof still holds, it is found again at once.
+  void set_hint(const PointSet& hint) { hint_ = hint; }
 
-  // The defender's moves that may stop a proof without being among its points: those that make
-  // a three or more in some line. A four of the defender's must be answered at once; an open
-  // three turns into an open four against the next three; and a stone that makes a three with
-  // the defender's stones can make a four with one of the defender's answers in the proof, which
-  // the attacker then has to answer. A move that makes none of these changes no shape the proof
-  // rests on: the attacker's lines lose no point of the proof, and the defender's answers make
-  // what they made before. (Approximate only in that a two a defender stone makes with its
-  // answers is not followed further: no four comes of it within the proof.)
-  static PointSet counters(const Board& board, int defender);
+  // The defender's moves outside a proof's points that may still stop it. A four must be answered
+  // at once. Against a win by threes, a three (open or not) gives the defender a four to answer
+  // the next three with, which the attacker must block. Against fours alone, a three on a line
+  // through a point of the proof can become a four there with one of the defender's blocks. Any
+  // other move changes no shape the proof rests on: the attacker's lines lose no point of it and
+  // the defender's answers make what they made before. (Approximate only where a two of the
+  // defender's would become a four with two of its answers on one line.)
+  static PointSet counters(const Board& board, int defender, const Proof& proof);
 
  private:
   struct Numbers {
@@ -76,6 +78,7 @@ class ThreatSolver {
   bool fours_only_ = true;
   std::uint64_t salt_ = 0;
   std::uint64_t side_flip_ = 0;  // what a pass does to the board's hash
+  PointSet hint_;
   std::vector<Entry> table_;
   std::vector<std::vector<Child>> children_;  // by ply
 };

@@ -129,7 +129,7 @@ TEST(ProofPoints, OnlyAMoveAmongThemCanStopTheWin) {
     bool stopped = false;
     std::vector<int> empties;
     board.for_each_empty([&](int p) { empties.push_back(p); });
-    const engine::PointSet counters = ThreatSolver::counters(board, defender);
+    const engine::PointSet counters = ThreatSolver::counters(board, defender, proof);
     for (int p : empties) {
       const bool inside = proof.points.contains(p);
       if (!inside && counters.contains(p)) continue;
