@@ -74,7 +74,9 @@ Board board_of(const Line& line) {
   return Board(pos, line.size() % 2 ? engine::Side::black : engine::Side::white);
 }
 
-Limits budget(std::uint64_t nodes) { return Limits(Limits::clock::time_point::max(), nodes, nullptr); }
+Limits budget(std::uint64_t nodes) {
+  return Limits(Limits::clock::time_point::max(), nodes, nullptr);
+}
 
 // Whether the attacker (to move) wins against each of the rule's answers, the solver choosing
 // the attacker's moves afresh at every node.
@@ -154,9 +156,10 @@ void report(const Options& o, const std::vector<Result>& results) {
   row("points of the solver's proof", points);
   std::printf("| solver / depth-first nodes, both proved | %d | %.3f | %.3f | %.3f |\n", both,
               quantile(ratio, 0.5), quantile(ratio, 0.25), quantile(ratio, 0.75));
-  std::printf("\nSolver's proofs: %d; walked against every answer of the rule: %d; "
-              "confirmed by the depth-first search (2000000 nodes, 16 own moves): %d\n",
-              proofs, walked, confirmed);
+  std::printf(
+      "\nSolver's proofs: %d; walked against every answer of the rule: %d; "
+      "confirmed by the depth-first search (2000000 nodes, 16 own moves): %d\n",
+      proofs, walked, confirmed);
 }
 
 }  // namespace
@@ -178,7 +181,9 @@ int main(int argc, char** argv) {
       o.files.push_back(a);
   }
   if (o.files.empty()) {
-    std::fprintf(stderr, "usage: threat_bench [--nodes N] [--games N] [--own-moves N] [--every N] FILE...\n");
+    std::fprintf(
+        stderr,
+        "usage: threat_bench [--nodes N] [--games N] [--own-moves N] [--every N] FILE...\n");
     return 2;
   }
   std::vector<Result> results;
@@ -194,7 +199,8 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       ThreatSearch search(board, limits);
       if (search.deepening(16, false, &r.old_moves) >= 0) r.old_nodes = limits.nodes();
-      old_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      old_seconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       old_total += limits.nodes();
     }
     {
@@ -202,7 +208,8 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       ThreatSolver solver(board);
       const bool won = solver.solve(limits, false, false).verdict == ThreatSolver::Verdict::won;
-      new_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      new_seconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       new_total += limits.nodes();
       if (won) {
         r.new_nodes = limits.nodes();
@@ -224,8 +231,9 @@ int main(int argc, char** argv) {
                    r.new_moves);
   }
   report(o, results);
-  std::printf("\nAll searches: depth-first %llu nodes in %.2f s (%.0f a second), solver %llu nodes in "
-              "%.2f s (%.0f a second)\n",
-              (unsigned long long)old_total, old_seconds, old_total / std::max(old_seconds, 1e-9),
-              (unsigned long long)new_total, new_seconds, new_total / std::max(new_seconds, 1e-9));
+  std::printf(
+      "\nAll searches: depth-first %llu nodes in %.2f s (%.0f a second), solver %llu nodes in "
+      "%.2f s (%.0f a second)\n",
+      (unsigned long long)old_total, old_seconds, old_total / std::max(old_seconds, 1e-9),
+      (unsigned long long)new_total, new_seconds, new_total / std::max(new_seconds, 1e-9));
 }

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -88,7 +86,7 @@ int late_reduction(int depth, int tried) {
 }
 
 // The share of the budget, in percent, up to which the moves that may stop a proved win of the
-// rival's are tried.
+// rival's are tried (the proof itself may take two thirds of the refutation's share).
 constexpr int refutation_percent = 50;
 // At most this many nodes for the proof of the rival's win, and for each move tried against it.
 constexpr std::uint64_t rival_proof_nodes = 50000, answer_nodes = 20000;
@@ -446,18 +444,14 @@ ThreatSolver::Proof Think::prove(const Share& share, bool fours_only, bool with_
 std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share& share) {
   // The rival's win were it to move now, and the points its proof rests on.
   const std::uint64_t check =
-      node_budget_ ? std::clamp<std::uint64_t>(share.nodes / 3, 1, rival_proof_nodes)
+      node_budget_ ? std::clamp<std::uint64_t>(share.nodes * 2 / 3, 1, rival_proof_nodes)
                    : rival_proof_nodes;
   board_.pass();
-  const std::uint64_t dbg0 = side_nodes_;
   const ThreatSolver::Proof threat = prove({share.until, check}, !style_.vct, true);
   board_.pass();
-  if (std::getenv("I31T_DEBUG"))
-    std::fprintf(stderr, "check %llu: verdict %d moves %d points %d nodes %llu\n",
-                 (unsigned long long)check, int(threat.verdict), threat.moves,
-                 threat.points.size(), (unsigned long long)(side_nodes_ - dbg0));
   if (threat.verdict == ThreatSolver::Verdict::won && threat.has_points) {
-    std::vector<int> holding = answer_rival_proof(moves, threat, share_until(refutation_percent));
+    const std::vector<int> holding =
+        answer_rival_proof(moves, threat, share_until(refutation_percent));
     if (!holding.empty()) return holding;
   }
   // Otherwise the 24 likeliest moves, each tried by the depth-first search.
@@ -482,10 +476,10 @@ std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share
   return holding.empty() ? moves : holding;
 }
 
-// Against a proved win of the rival's: only the points of its proof and the moves that make a
-// three or more of our own can stop it (see ThreatSolver::counters). Each is tried, the solver
-// given an equal part of what is left of the share; those after which the rival still wins are
-// dropped, those there was no time for stay in. Empty if none holds.
+// Against a proved win of the rival's: only the points of its proof and some of our own threats
+// can stop it (see ThreatSolver::counters). Each is tried, the solver given an equal part of what
+// is left of the share and the proof's moves to try first; the moves after which the rival has no
+// win at all are returned, or none if there is no such move (or no time to find one).
 std::vector<int> Think::answer_rival_proof(const std::vector<int>& moves,
                                            const ThreatSolver::Proof& threat, const Share& share) {
   PointSet answers = threat.points;
@@ -495,32 +489,22 @@ std::vector<int> Think::answer_rival_proof(const std::vector<int>& moves,
     if (answers.contains(p)) tried.push_back(p);
   // With a node budget the share counts from the start of the think, as the time does.
   const std::uint64_t since = side_nodes_;
-  const std::uint64_t pool = node_budget_ ? (share.nodes > side_nodes_ ? share.nodes - side_nodes_ : 0)
-                                          : answer_nodes * tried.size();
-  std::vector<int> holding, proved;  // proved: the rival has no win at all after them
+  const std::uint64_t pool = node_budget_
+                                 ? (share.nodes > side_nodes_ ? share.nodes - side_nodes_ : 0)
+                                 : answer_nodes * tried.size();
+  std::vector<int> holding;
+  solver_.set_hint(threat.points);
   for (std::size_t i = 0; i < tried.size(); ++i) {
     const std::uint64_t used = side_nodes_ - since;
-    if (used >= pool || (!node_budget_ && clock::now() >= share.until)) {
-      holding.insert(holding.end(), tried.begin() + i, tried.end());
-      break;
-    }
+    if (used >= pool || (!node_budget_ && clock::now() >= share.until)) break;
     const std::uint64_t part =
         std::clamp<std::uint64_t>((pool - used) / (tried.size() - i), 1, answer_nodes);
     board_.play(tried[i]);
-    solver_.set_hint(threat.points);
     const auto after = prove({share.until, part}, !style_.vct, false);
-    solver_.set_hint({});
     board_.undo();
-    if (after.verdict == ThreatSolver::Verdict::lost) proved.push_back(tried[i]);
-    if (after.verdict == ThreatSolver::Verdict::unknown) holding.push_back(tried[i]);
-    if (std::getenv("I31T_DEBUG"))
-      std::fprintf(stderr, "  try %d,%d part %llu -> %d\n", board_.move_of(tried[i]).x,
-                   board_.move_of(tried[i]).y, (unsigned long long)part, int(after.verdict));
+    if (after.verdict == ThreatSolver::Verdict::lost) holding.push_back(tried[i]);
   }
-  if (!proved.empty()) return proved;
-  if (std::getenv("I31T_DEBUG"))
-    std::fprintf(stderr, " tried %zu of %zu, holding %zu\n", tried.size(), moves.size(),
-                 holding.size());
+  solver_.set_hint({});
   return holding;
 }
 

@@ -19,8 +19,8 @@ class ThreatSolver {
   enum class Verdict { won, lost, unknown };  // lost: no win under these rules at all
   struct Proof {
     Verdict verdict = Verdict::unknown;
-    int move = -1;   // the first move of the win
-    int moves = 0;   // own moves along its longest line, the final five not counted
+    int move = -1;  // the first move of the win
+    int moves = 0;  // own moves along its longest line, the final five not counted
     bool uses_threes = false;
     // Every attacker move and defender answer of the proof tree and the fives that end it; empty
     // when the nodes ran out before the tree was walked.

@@ -30,7 +30,9 @@ class ThreatSearch {
   // `moves` gets the number of own moves of the win found.
   int deepening(int max_depth, bool fours_only, int* moves = nullptr);
 
-  PointSet answers_to_three(int attacker) const { return engine::answers_to_three(board_, attacker); }
+  PointSet answers_to_three(int attacker) const {
+    return engine::answers_to_three(board_, attacker);
+  }
 
  private:
   int solve(int depth, bool fours_only);

@@ -31,12 +31,28 @@ ThreatSolver::Proof solve(Board& board, bool fours_only, std::uint64_t budget = 
   return solver.solve(limits, fours_only);
 }
 
-const std::vector<std::string> by_fours = {
-    "", "", "", "", "......W.W......", "......WBB......", ".......W.WB....", "......WWB......",
-    ".....WBB..B....", "....B..........", "...W..........."};  // black wins by fours
-const std::vector<std::string> by_threes = {
-    "", "", "", "", "", ".........W.....", "........B.W....", ".......B.W.....",
-    ".....B.W.BW....", "......B...B....", ".......W......."};  // white wins by threes
+const std::vector<std::string> by_fours = {"",
+                                           "",
+                                           "",
+                                           "",
+                                           "......W.W......",
+                                           "......WBB......",
+                                           ".......W.WB....",
+                                           "......WWB......",
+                                           ".....WBB..B....",
+                                           "....B..........",
+                                           "...W..........."};  // black wins by fours
+const std::vector<std::string> by_threes = {"",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            ".........W.....",
+                                            "........B.W....",
+                                            ".......B.W.....",
+                                            ".....B.W.BW....",
+                                            "......B...B....",
+                                            ".......W......."};  // white wins by threes
 
 // by_threes with a black double four waiting in a corner: (4,14) makes two fours at once.
 std::vector<std::string> with_counter_fours(std::vector<std::string> rows) {
