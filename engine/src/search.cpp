@@ -442,7 +442,11 @@ ThreatSolver::Proof Think::prove(const Share& share, bool fours_only, bool with_
 
 // The moves after which the rival has no win by threats; all of them if none stops it.
 std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share& share) {
-  // The rival's win were it to move now, and the points its proof rests on.
+  std::vector<int> likeliest(moves.begin(),
+                             moves.begin() + std::min<std::size_t>(moves.size(), 24));
+  const std::uint64_t since = side_nodes_;
+  if (!rival_wins_by_threats(share.until, 50000)) return likeliest;
+  // The rival's win were it to move now, proved again for the points it rests on.
   const std::uint64_t check =
       node_budget_ ? std::clamp<std::uint64_t>(share.nodes * 2 / 3, 1, rival_proof_nodes)
                    : rival_proof_nodes;
@@ -455,12 +459,8 @@ std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share
     if (!holding.empty()) return holding;
   }
   // Otherwise the 24 likeliest moves, each tried by the depth-first search.
-  if (moves.size() > 24) moves.resize(24);
-  if (threat.verdict == ThreatSolver::Verdict::lost) return moves;
-  const std::uint64_t since = side_nodes_;
-  if (!rival_wins_by_threats(share.until, 50000)) return moves;
   std::vector<int> holding;
-  for (int p : moves) {
+  for (int p : likeliest) {
     // Moves there was no time to try stay in: better unproven than left out.
     if (spent(share, since)) {
       holding.push_back(p);
@@ -473,7 +473,7 @@ std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share
     board_.undo();
     if (!lost) holding.push_back(p);
   }
-  return holding.empty() ? moves : holding;
+  return holding.empty() ? likeliest : holding;
 }
 
 // Against a proved win of the rival's: only the points of its proof and some of our own threats
