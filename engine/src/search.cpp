@@ -6,7 +6,6 @@
 #include "board.h"
 #include "search_limits.h"
 #include "searcher.h"
-#include "threat_solver.h"
 #include "threats.h"
 
 namespace engine {
@@ -85,12 +84,6 @@ int late_reduction(int depth, int tried) {
   return table[std::min(depth, 63)][std::min(tried, 63)];
 }
 
-// The share of the budget, in percent, up to which the moves that may stop a proved win of the
-// rival's are tried (the proof itself may take two thirds of the refutation's share).
-constexpr int refutation_percent = 50;
-// At most this many nodes for the proof of the rival's win, and for each move tried against it.
-constexpr std::uint64_t rival_proof_nodes = 50000, answer_nodes = 20000;
-
 // Answers to the rival's open three searched at most this deep in the quiescence.
 constexpr int quiescence_defences = 2;
 
@@ -113,8 +106,7 @@ class Think {
         rng_(seed),
         limits_(limits),
         node_budget_(node_budget),
-        threats_(board_, limits_),
-        solver_(board_) {}
+        threats_(board_, limits_) {}
 
   SearchReport run();
   std::uint64_t side_nodes() const { return side_nodes_; }
@@ -126,10 +118,7 @@ class Think {
   void note_cutoff(int p, int depth, int ply);
   int tree_vcf(int ply);
   int root_search(std::vector<int>& moves, int depth, int& best_score);
-  std::vector<int> refute_rival_threats(std::vector<int> moves, const Share& share);
-  std::vector<int> answer_rival_proof(const std::vector<int>& moves,
-                                      const ThreatSolver::Proof& threat, const Share& share);
-  ThreatSolver::Proof prove(const Share& share, bool fours_only, bool with_points);
+  std::vector<int> refute_rival_threats(const std::vector<int>& moves, const Share& share);
   Share share_until(int percent) const;
   bool spent(const Share& share, std::uint64_t since) const;
   bool rival_wins_by_threats(clock::time_point until, std::uint64_t max_nodes);
@@ -144,7 +133,6 @@ class Think {
   std::uint64_t node_budget_;  // with one, parts of the think get shares of it, not of the time
   clock::time_point start_;
   ThreatSearch threats_;
-  ThreatSolver solver_;
   std::uint64_t side_nodes_ = 0;  // visited under limits of their own
 };
 
@@ -431,36 +419,12 @@ bool Think::spent(const Share& share, std::uint64_t since) const {
   return clock::now() >= share.until;
 }
 
-// The proof-number solver for the side to move under limits of its own.
-ThreatSolver::Proof Think::prove(const Share& share, bool fours_only, bool with_points) {
-  Limits limits = limits_.share(share.until, share.nodes);
-  ThreatSolver::Proof proof = solver_.solve(limits, fours_only, with_points);
-  side_nodes_ += limits.nodes();
-  limits_.check();
-  return proof;
-}
-
 // The moves after which the rival has no win by threats; all of them if none stops it.
-std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share& share) {
-  std::vector<int> likeliest(moves.begin(),
-                             moves.begin() + std::min<std::size_t>(moves.size(), 24));
+std::vector<int> Think::refute_rival_threats(const std::vector<int>& moves, const Share& share) {
   const std::uint64_t since = side_nodes_;
-  if (!rival_wins_by_threats(share.until, 50000)) return likeliest;
-  // The rival's win were it to move now, proved again for the points it rests on.
-  const std::uint64_t check =
-      node_budget_ ? std::clamp<std::uint64_t>(share.nodes * 2 / 3, 1, rival_proof_nodes)
-                   : rival_proof_nodes;
-  board_.pass();
-  const ThreatSolver::Proof threat = prove({share.until, check}, !style_.vct, true);
-  board_.pass();
-  if (threat.verdict == ThreatSolver::Verdict::won && threat.has_points) {
-    const std::vector<int> holding =
-        answer_rival_proof(moves, threat, share_until(refutation_percent));
-    if (!holding.empty()) return holding;
-  }
-  // Otherwise the 24 likeliest moves, each tried by the depth-first search.
+  if (!rival_wins_by_threats(share.until, 50000)) return moves;
   std::vector<int> holding;
-  for (int p : likeliest) {
+  for (int p : moves) {
     // Moves there was no time to try stay in: better unproven than left out.
     if (spent(share, since)) {
       holding.push_back(p);
@@ -473,39 +437,7 @@ std::vector<int> Think::refute_rival_threats(std::vector<int> moves, const Share
     board_.undo();
     if (!lost) holding.push_back(p);
   }
-  return holding.empty() ? likeliest : holding;
-}
-
-// Against a proved win of the rival's: only the points of its proof and some of our own threats
-// can stop it (see ThreatSolver::counters). Each is tried, the solver given an equal part of what
-// is left of the share and the proof's moves to try first; the moves after which the rival has no
-// win at all are returned, or none if there is no such move (or no time to find one).
-std::vector<int> Think::answer_rival_proof(const std::vector<int>& moves,
-                                           const ThreatSolver::Proof& threat, const Share& share) {
-  PointSet answers = threat.points;
-  answers |= ThreatSolver::counters(board_, board_.side_to_move(), threat);
-  std::vector<int> tried;
-  for (int p : moves)
-    if (answers.contains(p)) tried.push_back(p);
-  // With a node budget the share counts from the start of the think, as the time does.
-  const std::uint64_t since = side_nodes_;
-  const std::uint64_t pool = node_budget_
-                                 ? (share.nodes > side_nodes_ ? share.nodes - side_nodes_ : 0)
-                                 : answer_nodes * tried.size();
-  std::vector<int> holding;
-  solver_.set_hint(threat.points);
-  for (std::size_t i = 0; i < tried.size(); ++i) {
-    const std::uint64_t used = side_nodes_ - since;
-    if (used >= pool || (!node_budget_ && clock::now() >= share.until)) break;
-    const std::uint64_t part =
-        std::clamp<std::uint64_t>((pool - used) / (tried.size() - i), 1, answer_nodes);
-    board_.play(tried[i]);
-    const auto after = prove({share.until, part}, !style_.vct, false);
-    board_.undo();
-    if (after.verdict == ThreatSolver::Verdict::lost) holding.push_back(tried[i]);
-  }
-  solver_.set_hint({});
-  return holding;
+  return holding.empty() ? moves : holding;
 }
 
 SearchReport Think::run() {
@@ -549,8 +481,10 @@ SearchReport Think::run() {
   }
   // An open three of the rival's already narrows the moves to its answers; deeper threats are
   // met by trying which moves leave the rival without a win.
-  if (style_.vcf && moves.size() > 1 && board_.threats(d).win_next.empty())
+  if (style_.vcf && moves.size() > 1 && board_.threats(d).win_next.empty()) {
+    if (moves.size() > 24) moves.resize(24);
     moves = refute_rival_threats(moves, share_until(35));
+  }
   int best_score = 0;
   for (int depth = 1; depth <= style_.max_depth; ++depth) {
     int score = 0;
