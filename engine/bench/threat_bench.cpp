@@ -225,10 +225,6 @@ int main(int argc, char** argv) {
       }
     }
     results.push_back(r);
-    if (std::getenv("THREAT_BENCH_EACH"))
-      std::fprintf(stderr, "%zu old %llu (%d) new %llu (%d)\n", line.size(),
-                   (unsigned long long)r.old_nodes, r.old_moves, (unsigned long long)r.new_nodes,
-                   r.new_moves);
   }
   report(o, results);
   std::printf(

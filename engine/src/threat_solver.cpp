@@ -150,11 +150,7 @@ bool ThreatSolver::expand(int ply, Numbers& terminal) {
   auto& kids = children_[ply];
   kids.clear();
   auto add_moves = [&](const PointSet& points) {
-    const std::size_t from = kids.size();
     for (int p : ordered_threats(board_, points, mover)) kids.push_back({p, initial(mover, p)});
-    if (mover == attacker_)
-      std::stable_partition(kids.begin() + from, kids.end(),
-                            [&](const Child& c) { return hint_.contains(c.move); });
   };
   if (mover == attacker_) {
     if (!mine.five.empty()) return terminal = won, false;

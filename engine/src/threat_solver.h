@@ -3,8 +3,9 @@
 // chain of fours (VCF) or of fours and open threes (VCT). It tries the attacker's threats and the
 // same answers as ThreatSearch (after a four the block; after a three every point of the
 // threatened lines and every rival four), so a proof is one under the same rules, but it follows
-// the most promising line first instead of depth by depth, and reaches wins of a dozen moves and
-// more within the nodes the depth-first search spends on five.
+// the most promising line first instead of depth by depth: long wins cost it about what short
+// ones do. From a proof it gives the points of the proof's tree, the places where it can be
+// stopped.
 #include <cstdint>
 #include <vector>
 
@@ -16,11 +17,12 @@ namespace engine {
 
 class ThreatSolver {
  public:
-  enum class Verdict { won, lost, unknown };  // lost: no win under these rules at all
+  // lost: no win under these rules at all (in lines of up to 80 moves); unknown: the nodes ran out.
+  enum class Verdict { won, lost, unknown };
   struct Proof {
     Verdict verdict = Verdict::unknown;
     int move = -1;  // the first move of the win
-    int moves = 0;  // own moves along its longest line, the final five not counted
+    int moves = 0;  // own moves along its longest line, the final five not counted; -1 unwalked
     bool uses_threes = false;
     // Every attacker move and defender answer of the proof tree and the fives that end it; empty
     // when the nodes ran out before the tree was walked.
@@ -34,9 +36,6 @@ class ThreatSolver {
   // A win for the side to move within the nodes of `limits` (one node a move played). What was
   // proved or refuted stays in the table for later calls on the same board.
   Proof solve(Limits& limits, bool fours_only, bool with_points = true);
-  // The attacker's moves among `hint` (the points of an earlier proof, for a position a move
-  // away) are tried first: where that proof still holds, it is found again at once.
-  void set_hint(const PointSet& hint) { hint_ = hint; }
 
   // The defender's moves outside a proof's points that may still stop it. A four must be answered
   // at once. Against a win by threes, a three (open or not) gives the defender a four to answer
@@ -78,7 +77,6 @@ class ThreatSolver {
   bool fours_only_ = true;
   std::uint64_t salt_ = 0;
   std::uint64_t side_flip_ = 0;  // what a pass does to the board's hash
-  PointSet hint_;
   std::vector<Entry> table_;
   std::vector<std::vector<Child>> children_;  // by ply
 };
