@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -34,6 +35,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using engine::Level;
 using engine::Move;
 using engine::Side;
@@ -168,22 +170,31 @@ void print(const char* name, const Arm& arm) {
 
 int main(int argc, char** argv) {
   const Options options = options_of(argc, argv);
-  std::vector<Game> games;
-  if (options.games.empty()) {
-    for (std::uint64_t g = 0; g < static_cast<std::uint64_t>(options.positions + 3) / 4; ++g)
-      games.push_back(self_play(options.seed * 1000 + g));
-  } else {
-    games = read_games(options.games);
+  std::deque<Game> games;  // cases point into it
+  if (!options.games.empty()) {
+    for (Game& game : read_games(options.games)) games.push_back(std::move(game));
   }
-  // Up to four positions a game, from the eighth move on, spread over it.
+  // Every fourth position from the eighth move on, the player's move not the game's last, where
+  // the computer's answer is no forced move (a five, a block, a quick win by threats): those come
+  // in milliseconds with or without pondering.
   std::vector<Case> cases;
-  for (const Game& game : games) {
-    if (game.size() < 12) continue;
-    const std::size_t last = game.size() - 2;  // the player's move is not the game's last
-    for (int k = 0; k < 4; ++k) cases.push_back({&game, 8 + (last - 8) * k / 4});
-    if (cases.size() >= static_cast<std::size_t>(options.positions)) break;
+  auto add_cases = [&](const Game& game) {
+    for (std::size_t ply = 8; ply + 2 < game.size(); ply += 4) {
+      if (cases.size() >= static_cast<std::size_t>(options.positions)) return;
+      engine::Engine quick(std::size_t{4} << 20);
+      const auto start = Clock::now();
+      quick.think(after(game, ply + 1), ply % 2 == 0 ? Side::black : Side::white, {200ms},
+                  options.level);
+      if (Clock::now() - start > 100ms) cases.push_back({&game, ply});
+    }
+  };
+  for (const Game& game : games) add_cases(game);
+  for (std::uint64_t g = 0; options.games.empty() &&
+                            cases.size() < static_cast<std::size_t>(options.positions) && g < 200;
+       ++g) {
+    games.push_back(self_play(options.seed * 1000 + g));
+    add_cases(games.back());
   }
-  cases.resize(std::min(cases.size(), static_cast<std::size_t>(options.positions)));
 
   const engine::Budget budget = client::practice_budget(options.level);
   engine::Budget half = budget;

@@ -44,7 +44,9 @@ bool Pondering::hit(const ThinkRequest& request) const {
 
 engine::Budget Pondering::budget_for(const ThinkRequest& request) {
   engine::Budget budget = request.budget;
-  if (hit(request) && spent_ >= budget.time) budget.time = budget.time;  // decided by ponder_bench
+  // Half: still a moment to look at the move, and as deep as the whole budget without pondering
+  // (ponder_bench, docs/engine.md).
+  if (hit(request) && spent_ >= budget.time) budget.time /= 2;
   pondered_.reset();
   return budget;
 }
