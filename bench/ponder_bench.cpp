@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   half.time /= 2;
   engine::Budget reference_budget = budget;
   reference_budget.time *= 5;
-  Arm pondered, cold, hit_pondered, hit_half, hit_cold;
+  Arm pondered, cold, hit_pondered, hit_half, hit_cold, five_budgets;
   std::vector<double> gains;
   int hits = 0, decided = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -252,7 +252,9 @@ int main(int argc, char** argv) {
       continue;
     }
     engine::Engine fresh;
-    const Move reference = answer(fresh, next, computer, options.level, reference_budget, seed).move;
+    const Answer longer = answer(fresh, next, computer, options.level, reference_budget, seed);
+    const Move reference = longer.move;
+    five_budgets.add(longer, reference);
     pondered.add(a, reference);
     cold.add(b, reference);
     gains.push_back(a.depth - b.depth);
@@ -279,6 +281,7 @@ int main(int argc, char** argv) {
   print("hits: pondered, then the budget", hit_pondered);
   print("hits: pondered, then half the budget", hit_half);
   print("hits: cold", hit_cold);
+  print("the reference: 5 budgets on a fresh engine", five_budgets);
   std::printf("\nmedian depth gained %.1f plies; median depth ratio %.2f\n", median(gains),
               median(cold.depth) > 0 ? median(pondered.depth) / median(cold.depth) : 0.0);
   return 0;
