@@ -9,7 +9,7 @@
 // the pondered and cold answers alternates from position to position.
 //
 //   build/bench/ponder_bench [--level hard] [--ponder-ms 3000] [--positions 24] [--seed 1]
-//                            [--games FILE]
+//                            [--games FILE [--first-game N]]
 // FILE: games as `brain_match --record` writes them (result, colour, then the moves as x,y);
 // without it, games of the hard level against itself at 50000 nodes a move.
 #include <client/pondering.h>
@@ -48,12 +48,13 @@ struct Options {
   int positions = 24;
   std::uint64_t seed = 1;
   std::string games;
+  int first_game = 0;  // of FILE
 };
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: ponder_bench [--level easy|medium|hard] [--ponder-ms N] [--positions N] "
-               "[--seed N] [--games FILE]\n");
+               "[--seed N] [--games FILE [--first-game N]]\n");
   std::exit(2);
 }
 
@@ -71,6 +72,8 @@ Options options_of(int argc, char** argv) {
       options.seed = std::strtoull(value.c_str(), nullptr, 10);
     } else if (name == "--games") {
       options.games = value;
+    } else if (name == "--first-game") {
+      options.first_game = std::atoi(value.c_str());
     } else {
       usage();
     }
@@ -127,6 +130,7 @@ struct Answer {
   Move move;
   int depth = 0;
   double ms = 0;
+  int score = 0;
 };
 
 Answer answer(engine::Engine& engine, const engine::Position& position, Side side, Level level,
@@ -134,7 +138,7 @@ Answer answer(engine::Engine& engine, const engine::Position& position, Side sid
   const auto start = Clock::now();
   const Move move = engine.think(position, side, budget, level, seed);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return {move, engine.last_report().depth, ms};
+  return {move, engine.last_report().depth, ms, engine.last_report().score};
 }
 
 // A position of a game: the player is to move after `ply` moves and plays the game's next move.
@@ -172,7 +176,9 @@ int main(int argc, char** argv) {
   const Options options = options_of(argc, argv);
   std::deque<Game> games;  // cases point into it
   if (!options.games.empty()) {
-    for (Game& game : read_games(options.games)) games.push_back(std::move(game));
+    std::vector<Game> read = read_games(options.games);
+    for (std::size_t g = std::max(options.first_game, 0); g < read.size(); ++g)
+      games.push_back(std::move(read[g]));
   }
   // Every fourth position from the eighth move on, the player's move not the game's last, where
   // the computer's answer is no forced move (a five, a block, a quick win by threats): those come
@@ -264,8 +270,12 @@ int main(int argc, char** argv) {
       hit_cold.add(b, reference);
       hit_half.add(ponder_then(half), reference);
     }
-    std::fprintf(stderr, "position %zu (ply %zu): %s, depth %d against %d\n", i + 1, ply,
-                 hit ? "hit" : "miss", a.depth, b.depth);
+    std::fprintf(stderr,
+                 "position %zu (ply %zu): %s; pondered depth %d score %d %d,%d in %.0f ms; cold "
+                 "depth %d score %d %d,%d; reference depth %d score %d %d,%d\n",
+                 i + 1, ply, hit ? "hit" : "miss", a.depth, a.score, a.move.x, a.move.y, a.ms,
+                 b.depth, b.score, b.move.x, b.move.y, longer.depth, longer.score, reference.x,
+                 reference.y);
   }
   const std::size_t open = cases.size() - decided;
   std::printf(

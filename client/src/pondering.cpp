@@ -1,5 +1,7 @@
 #include <client/pondering.h>
 
+#include <algorithm>
+
 namespace client {
 
 namespace {
@@ -30,7 +32,17 @@ engine::Move Pondering::run(engine::Engine& engine, const PonderRequest& request
   const auto start = std::chrono::steady_clock::now();
   side_ = engine::other(request.player);
   level_ = request.level;
-  engine.think(next, side_, {ponder_cap}, request.level, request.seed, cancel);
+  // Thinks of the level's budget, each twice as long as the one before, rather than one long
+  // think: a think gives its first fifth to the threat searches at the root, which leave little
+  // in the table, and the main search begins only after them.
+  for (auto think = practice_budget(request.level).time; !(cancel && cancel->load());
+       think *= 2) {
+    const auto left = ponder_cap - (std::chrono::steady_clock::now() - start);
+    if (left <= std::chrono::milliseconds(0)) break;
+    engine.think(next, side_,
+                 {std::min(think, std::chrono::duration_cast<std::chrono::milliseconds>(left))},
+                 request.level, request.seed, cancel);
+  }
   spent_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);
   pondered_ = std::move(next);

@@ -33,7 +33,18 @@ engine::Position position_of(const std::vector<Point>& points) {
   return position;
 }
 
-using PracticeAgainstTheComputer = GameWorld;
+class PracticeAgainstTheComputer : public GameWorld {
+ protected:
+  // The player, white, clicks the move the engine at full strength chooses in `think` on the
+  // board as `before` shows it.
+  void play_white(Player& player, const std::vector<Point>& before, engine::Engine& chooser,
+                  std::chrono::milliseconds think) {
+    const engine::Move m =
+        chooser.think(position_of(before), engine::Side::white, {think}, engine::Level::hard);
+    ASSERT_TRUE(m.valid());
+    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+  }
+};
 
 // The player, white, chooses its moves with the engine's full strength against the easy level;
 // the game ends within a generous number of moves, whoever wins. Nothing reaches the server.
@@ -59,10 +70,7 @@ TEST_F(PracticeAgainstTheComputer, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKe
     const std::vector<Point> before = board_points(player);
     const int count = stones_on(before);
     ASSERT_EQ(count, 2 * move) << "the computer did not answer move " << move;
-    const engine::Move m = chooser.think(position_of(before), engine::Side::white,
-                                         {std::chrono::milliseconds(300)}, engine::Level::hard);
-    ASSERT_TRUE(m.valid());
-    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+    ASSERT_NO_FATAL_FAILURE(play_white(player, before, chooser, 300ms));
     const auto clicked = Clock::now();
     ASSERT_TRUE(wait_until([&] {
       ended = x_->has_window(player.process->pid(), end_boxes);
@@ -128,10 +136,7 @@ TEST_F(PracticeAgainstTheComputer, AHardGameWithPonderingPlaysOnAndTheWindowStay
     const int count = stones_on(before);
     ASSERT_EQ(count, 2 * move) << "the computer did not answer move " << move;
     // The player thinks a while, and the computer with it.
-    const engine::Move m = chooser.think(position_of(before), engine::Side::white,
-                                         {std::chrono::milliseconds(1500)}, engine::Level::hard);
-    ASSERT_TRUE(m.valid());
-    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+    ASSERT_NO_FATAL_FAILURE(play_white(player, before, chooser, 1500ms));
     const auto clicked = Clock::now();
     ASSERT_TRUE(wait_until([&] { return stones_on(board_points(player)) > count; }));
     stones.push_back(since(clicked));
