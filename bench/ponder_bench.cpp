@@ -5,8 +5,9 @@
 //   pondered: pondering `--ponder-ms` on its guess (as the window does), then its think;
 //   cold: its think alone, as without pondering (its table only from the previous think);
 //   half: on a hit only, pondering and then a think of half the budget.
-// Each answer is compared with a reference think of five budgets on a fresh engine. The order of
-// the pondered and cold answers alternates from position to position.
+// Each answer is compared with a reference think of five budgets on a fresh engine, and where the
+// pondered and cold answers differ, each is judged by a think of five budgets for the player's
+// reply. The order of the pondered and cold answers alternates from position to position.
 //
 //   build/bench/ponder_bench [--level hard] [--ponder-ms 3000] [--positions 24] [--seed 1]
 //                            [--games FILE [--first-game N]]
@@ -63,7 +64,9 @@ Options options_of(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
     if (name == "--level") {
-      options.level = value == "easy" ? Level::easy : value == "medium" ? Level::medium : Level::hard;
+      options.level = value == "easy"     ? Level::easy
+                      : value == "medium" ? Level::medium
+                                          : Level::hard;
     } else if (name == "--ponder-ms") {
       options.ponder_ms = std::atoi(value.c_str());
     } else if (name == "--positions") {
@@ -209,7 +212,8 @@ int main(int argc, char** argv) {
   reference_budget.time *= 5;
   Arm pondered, cold, hit_pondered, hit_half, hit_cold, five_budgets;
   std::vector<double> gains;
-  int hits = 0, decided = 0;
+  int hits = 0, decided = 0, pondered_better = 0, cold_better = 0, even = 0;
+  std::vector<double> differences;  // the judge's value of the pondered move less the cold one's
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Game& game = *cases[i].game;
     const std::size_t ply = cases[i].ply;
@@ -261,6 +265,18 @@ int main(int argc, char** argv) {
     const Answer longer = answer(fresh, next, computer, options.level, reference_budget, seed);
     const Move reference = longer.move;
     five_budgets.add(longer, reference);
+    if (!(a.move == b.move)) {
+      // Judged by a longer search of the player's reply to each: the better for the computer wins.
+      auto value = [&](Move m) {
+        engine::Position judged = next;
+        judged.place(m, computer);
+        engine::Engine judge;
+        return -answer(judge, judged, player, options.level, reference_budget, seed).score;
+      };
+      const int difference = value(a.move) - value(b.move);
+      differences.push_back(difference);
+      (difference > 30 ? pondered_better : difference < -30 ? cold_better : even) += 1;
+    }
     pondered.add(a, reference);
     cold.add(b, reference);
     gains.push_back(a.depth - b.depth);
@@ -281,7 +297,9 @@ int main(int argc, char** argv) {
   std::printf(
       "level %s, budget %lld ms, pondering %d ms: %zu positions, %d decided by a forced move or "
       "win, of the other %zu the guess hit %d (%.0f%%)\n\n",
-      options.level == Level::hard ? "hard" : options.level == Level::medium ? "medium" : "easy",
+      options.level == Level::hard     ? "hard"
+      : options.level == Level::medium ? "medium"
+                                       : "easy",
       static_cast<long long>(budget.time.count()), options.ponder_ms, cases.size(), decided, open,
       hits, open ? 100.0 * hits / open : 0.0);
   std::printf("| answer | positions | median depth | same move as 5 budgets | median ms |\n");
@@ -292,7 +310,12 @@ int main(int argc, char** argv) {
   print("hits: pondered, then half the budget", hit_half);
   print("hits: cold", hit_cold);
   print("the reference: 5 budgets on a fresh engine", five_budgets);
-  std::printf("\nmedian depth gained %.1f plies; median depth ratio %.2f\n", median(gains),
+  std::printf(
+      "\nwhere the pondered and cold answers differ (%zu positions), a search of five budgets for "
+      "the player's reply to each prefers the pondered in %d, the cold in %d, neither by more "
+      "than 30 in %d; median difference %.0f\n",
+      differences.size(), pondered_better, cold_better, even, median(differences));
+  std::printf("median depth gained %.1f plies; median depth ratio %.2f\n", median(gains),
               median(cold.depth) > 0 ? median(pondered.depth) / median(cold.depth) : 0.0);
   return 0;
 }

@@ -35,8 +35,7 @@ engine::Move Pondering::run(engine::Engine& engine, const PonderRequest& request
   // Thinks of the level's budget, each twice as long as the one before, rather than one long
   // think: a think gives its first fifth to the threat searches at the root, which leave little
   // in the table, and the main search begins only after them.
-  for (auto think = practice_budget(request.level).time; !(cancel && cancel->load());
-       think *= 2) {
+  for (auto think = practice_budget(request.level).time; !(cancel && cancel->load()); think *= 2) {
     const auto left = ponder_cap - (std::chrono::steady_clock::now() - start);
     if (left <= std::chrono::milliseconds(0)) break;
     engine.think(next, side_,

@@ -46,8 +46,9 @@ Move ponder_for(Pondering& pondering, engine::Engine& engine, const engine::Posi
                 Side player, std::chrono::milliseconds duration) {
   std::atomic<bool> cancel{false};
   Move guess;
-  std::thread thread(
-      [&] { guess = pondering.run(engine, {position, player, Level::hard, 3}, &cancel); });
+  std::thread thread([&] {
+    guess = pondering.run(engine, {position, player, Level::hard, 3}, &cancel);
+  });
   std::this_thread::sleep_for(duration);
   cancel = true;
   thread.join();
@@ -77,8 +78,7 @@ TEST(Pondering, AHitIsThePositionAfterTheGuessForTheComputerAtTheSameLevel) {
   const Case cases[] = {
       {"the guess played", asking(after_guess, Side::white, Level::hard, 100ms), true},
       {"another move played", asking(after_other, Side::white, Level::hard, 100ms), false},
-      {"the board before the guess", asking(four_to_block, Side::white, Level::hard, 100ms),
-       false},
+      {"the board before the guess", asking(four_to_block, Side::white, Level::hard, 100ms), false},
       {"the player's side (a hint)", asking(after_guess, Side::black, Level::hard, 100ms), false},
       {"another level", asking(after_guess, Side::white, Level::medium, 100ms), false},
   };
