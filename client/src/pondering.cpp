@@ -33,8 +33,8 @@ engine::Move Pondering::run(engine::Engine& engine, const PonderRequest& request
   side_ = engine::other(request.player);
   level_ = request.level;
   // Thinks of the level's budget, each twice as long as the one before, rather than one long
-  // think: a think gives its first fifth to the threat searches at the root, which leave little
-  // in the table, and the main search begins only after them.
+  // think: a think may give up to a third of its time to the threat searches at the root, which
+  // leave little in the table, before its main search begins.
   for (auto think = practice_budget(request.level).time; !(cancel && cancel->load()); think *= 2) {
     const auto left = ponder_cap - (std::chrono::steady_clock::now() - start);
     if (left <= std::chrono::milliseconds(0)) break;
