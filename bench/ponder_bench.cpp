@@ -173,11 +173,9 @@ void print(const char* name, const Arm& arm) {
               arm.depth.empty() ? 0.0 : 100.0 * arm.matches / arm.depth.size(), median(arm.ms));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Options options = options_of(argc, argv);
-  std::deque<Game> games;  // cases point into it
+// The positions measured, from FILE or from games of the hard level against itself kept in
+// `games`.
+std::vector<Case> collect_cases(const Options& options, std::deque<Game>& games) {
   if (!options.games.empty()) {
     std::vector<Game> read = read_games(options.games);
     for (std::size_t g = std::max(options.first_game, 0); g < read.size(); ++g)
@@ -204,103 +202,117 @@ int main(int argc, char** argv) {
     games.push_back(self_play(options.seed * 1000 + g));
     add_cases(games.back());
   }
+  return cases;
+}
 
+// The answers of every position measured, by way of answering.
+struct Tally {
+  Arm pondered, cold, hit_pondered, hit_half, hit_cold, five_budgets;
+  std::vector<double> gains;
+  std::vector<double> differences;  // the judge's value of the pondered move less the cold one's
+  int hits = 0, decided = 0, pondered_better = 0, cold_better = 0, even = 0;
+};
+
+// Answers the position of case `i` in every way and adds the answers to `tally`.
+void measure(const Options& options, const Case& position, std::size_t i, Tally& tally) {
   const engine::Budget budget = client::practice_budget(options.level);
   engine::Budget half = budget;
   half.time /= 2;
   engine::Budget reference_budget = budget;
   reference_budget.time *= 5;
-  Arm pondered, cold, hit_pondered, hit_half, hit_cold, five_budgets;
-  std::vector<double> gains;
-  int hits = 0, decided = 0, pondered_better = 0, cold_better = 0, even = 0;
-  std::vector<double> differences;  // the judge's value of the pondered move less the cold one's
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Game& game = *cases[i].game;
-    const std::size_t ply = cases[i].ply;
-    const Side player = ply % 2 == 0 ? Side::white : Side::black;
-    const Side computer = engine::other(player);
-    const engine::Position before = after(game, ply - 1), now = after(game, ply),
-                           next = after(game, ply + 1);
-    const std::uint64_t seed = options.seed + i;
-    // Each way starts from the computer's previous think, as in a game.
-    auto warmed = [&] {
-      auto engine = std::make_unique<engine::Engine>();
-      engine->think(before, computer, budget, options.level, seed);
-      return engine;
-    };
-    bool hit = false;
-    auto ponder_then = [&](engine::Budget think) {
-      auto engine = warmed();
-      client::Pondering pondering;
-      std::atomic<bool> cancel{false};
-      Move guess;
-      std::thread thread([&] {
-        guess = pondering.run(*engine, {now, player, options.level, seed}, &cancel);
-      });
-      std::this_thread::sleep_for(std::chrono::milliseconds(options.ponder_ms));
-      cancel = true;
-      thread.join();
-      hit = guess == game[ply];
-      return answer(*engine, next, computer, options.level, think, seed);
-    };
-    auto cold_answer = [&] {
-      auto engine = warmed();
-      return answer(*engine, next, computer, options.level, budget, seed);
-    };
-    Answer a, b;
-    if (i % 2 == 0) {
-      a = ponder_then(budget);
-      b = cold_answer();
-    } else {
-      b = cold_answer();
-      a = ponder_then(budget);
-    }
-    // A think that ends well within its budget found a forced move or win: nothing to gain there.
-    if (b.ms < budget.time.count() / 2.0 && a.ms < budget.time.count() / 2.0) {
-      ++decided;
-      std::fprintf(stderr, "position %zu (ply %zu): decided in %.0f ms\n", i + 1, ply, b.ms);
-      continue;
-    }
-    engine::Engine fresh;
-    const Answer longer = answer(fresh, next, computer, options.level, reference_budget, seed);
-    const Move reference = longer.move;
-    five_budgets.add(longer, reference);
-    if (!(a.move == b.move)) {
-      // Judged by a longer search of the player's reply to each: the better for the computer wins.
-      auto value = [&](Move m) {
-        engine::Position judged = next;
-        judged.place(m, computer);
-        engine::Engine judge;
-        return -answer(judge, judged, player, options.level, reference_budget, seed).score;
-      };
-      const int difference = value(a.move) - value(b.move);
-      differences.push_back(difference);
-      (difference > 30 ? pondered_better : difference < -30 ? cold_better : even) += 1;
-    }
-    pondered.add(a, reference);
-    cold.add(b, reference);
-    gains.push_back(a.depth - b.depth);
-    if (hit) {
-      ++hits;
-      hit_pondered.add(a, reference);
-      hit_cold.add(b, reference);
-      hit_half.add(ponder_then(half), reference);
-    }
-    std::fprintf(stderr,
-                 "position %zu (ply %zu): %s; pondered depth %d score %d %d,%d in %.0f ms; cold "
-                 "depth %d score %d %d,%d; reference depth %d score %d %d,%d\n",
-                 i + 1, ply, hit ? "hit" : "miss", a.depth, a.score, a.move.x, a.move.y, a.ms,
-                 b.depth, b.score, b.move.x, b.move.y, longer.depth, longer.score, reference.x,
-                 reference.y);
+  auto& [pondered, cold, hit_pondered, hit_half, hit_cold, five_budgets, gains, differences, hits,
+         decided, pondered_better, cold_better, even] = tally;
+  const Game& game = *position.game;
+  const std::size_t ply = position.ply;
+  const Side player = ply % 2 == 0 ? Side::white : Side::black;
+  const Side computer = engine::other(player);
+  const engine::Position before = after(game, ply - 1), now = after(game, ply),
+                         next = after(game, ply + 1);
+  const std::uint64_t seed = options.seed + i;
+  // Each way starts from the computer's previous think, as in a game.
+  auto warmed = [&] {
+    auto engine = std::make_unique<engine::Engine>();
+    engine->think(before, computer, budget, options.level, seed);
+    return engine;
+  };
+  bool hit = false;
+  auto ponder_then = [&](engine::Budget think) {
+    auto engine = warmed();
+    client::Pondering pondering;
+    std::atomic<bool> cancel{false};
+    Move guess;
+    std::thread thread([&] {
+      guess = pondering.run(*engine, {now, player, options.level, seed}, &cancel);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.ponder_ms));
+    cancel = true;
+    thread.join();
+    hit = guess == game[ply];
+    return answer(*engine, next, computer, options.level, think, seed);
+  };
+  auto cold_answer = [&] {
+    auto engine = warmed();
+    return answer(*engine, next, computer, options.level, budget, seed);
+  };
+  Answer a, b;
+  if (i % 2 == 0) {
+    a = ponder_then(budget);
+    b = cold_answer();
+  } else {
+    b = cold_answer();
+    a = ponder_then(budget);
   }
-  const std::size_t open = cases.size() - decided;
+  // A think that ends well within its budget found a forced move or win: nothing to gain there.
+  if (b.ms < budget.time.count() / 2.0 && a.ms < budget.time.count() / 2.0) {
+    ++decided;
+    std::fprintf(stderr, "position %zu (ply %zu): decided in %.0f ms\n", i + 1, ply, b.ms);
+    return;
+  }
+  engine::Engine fresh;
+  const Answer longer = answer(fresh, next, computer, options.level, reference_budget, seed);
+  const Move reference = longer.move;
+  five_budgets.add(longer, reference);
+  if (!(a.move == b.move)) {
+    // Judged by a longer search of the player's reply to each: the better for the computer wins.
+    auto value = [&](Move m) {
+      engine::Position judged = next;
+      judged.place(m, computer);
+      engine::Engine judge;
+      return -answer(judge, judged, player, options.level, reference_budget, seed).score;
+    };
+    const int difference = value(a.move) - value(b.move);
+    differences.push_back(difference);
+    (difference > 30 ? pondered_better : difference < -30 ? cold_better : even) += 1;
+  }
+  pondered.add(a, reference);
+  cold.add(b, reference);
+  gains.push_back(a.depth - b.depth);
+  if (hit) {
+    ++hits;
+    hit_pondered.add(a, reference);
+    hit_cold.add(b, reference);
+    hit_half.add(ponder_then(half), reference);
+  }
+  std::fprintf(stderr,
+               "position %zu (ply %zu): %s; pondered depth %d score %d %d,%d in %.0f ms; cold "
+               "depth %d score %d %d,%d; reference depth %d score %d %d,%d\n",
+               i + 1, ply, hit ? "hit" : "miss", a.depth, a.score, a.move.x, a.move.y, a.ms,
+               b.depth, b.score, b.move.x, b.move.y, longer.depth, longer.score, reference.x,
+               reference.y);
+}
+
+void print(const Options& options, std::size_t positions, const Tally& tally) {
+  const auto& [pondered, cold, hit_pondered, hit_half, hit_cold, five_budgets, gains, differences,
+               hits, decided, pondered_better, cold_better, even] = tally;
+  const engine::Budget budget = client::practice_budget(options.level);
+  const std::size_t open = positions - decided;
   std::printf(
       "level %s, budget %lld ms, pondering %d ms: %zu positions, %d decided by a forced move or "
       "win, of the other %zu the guess hit %d (%.0f%%)\n\n",
       options.level == Level::hard     ? "hard"
       : options.level == Level::medium ? "medium"
                                        : "easy",
-      static_cast<long long>(budget.time.count()), options.ponder_ms, cases.size(), decided, open,
+      static_cast<long long>(budget.time.count()), options.ponder_ms, positions, decided, open,
       hits, open ? 100.0 * hits / open : 0.0);
   std::printf("| answer | positions | median depth | same move as 5 budgets | median ms |\n");
   std::printf("|---|---|---|---|---|\n");
@@ -317,5 +329,16 @@ int main(int argc, char** argv) {
       differences.size(), pondered_better, cold_better, even, median(differences));
   std::printf("median depth gained %.1f plies; median depth ratio %.2f\n", median(gains),
               median(cold.depth) > 0 ? median(pondered.depth) / median(cold.depth) : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = options_of(argc, argv);
+  std::deque<Game> games;  // the cases point into it
+  const std::vector<Case> cases = collect_cases(options, games);
+  Tally tally;
+  for (std::size_t i = 0; i < cases.size(); ++i) measure(options, cases[i], i, tally);
+  print(options, cases.size(), tally);
   return 0;
 }
