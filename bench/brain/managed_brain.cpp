@@ -1,7 +1,6 @@
 #include "managed_brain.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,42 +53,13 @@ ManagedBrain::~ManagedBrain() {
 }
 
 bool ManagedBrain::send(const std::string& line) {
-  const std::string text = line + "\r\n";
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t n = write(to_child_, text.data() + sent, text.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += std::size_t(n);
-  }
-  return true;
-}
-
-std::optional<std::string> ManagedBrain::line(Clock::time_point deadline) {
-  for (;;) {
-    if (const auto end = buffered_.find('\n'); end != std::string::npos) {
-      std::string text = buffered_.substr(0, end);
-      buffered_.erase(0, end + 1);
-      if (!text.empty() && text.back() == '\r') text.pop_back();
-      return text;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{from_child_, POLLIN, 0};
-    if (poll(&p, 1, int(left.count())) <= 0) continue;
-    char chunk[4096];
-    const ssize_t n = read(from_child_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    buffered_.append(chunk, std::size_t(n));
-  }
+  return posix::write_all(to_child_, line + "\r\n");
 }
 
 std::optional<std::string> ManagedBrain::answer(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    auto text = line(deadline);
+    auto text = from_child_buffer_.read_line(from_child_, deadline);
     if (!text || (text->rfind("MESSAGE", 0) != 0 && text->rfind("DEBUG", 0) != 0)) return text;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A brain speaking the gomoku AI manager protocol, run as a child process through two pipes, as a
 // manager runs it: lines out, answers back within a time limit, killed when it will not end.
+#include <posix/line_pipe.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -26,11 +27,9 @@ class ManagedBrain {
   bool wait_for_exit(std::chrono::milliseconds timeout);
 
  private:
-  std::optional<std::string> line(std::chrono::steady_clock::time_point deadline);
-
   pid_t pid_ = -1;
   int to_child_ = -1, from_child_ = -1;
-  std::string buffered_;
+  posix::LineBuffer from_child_buffer_;
 };
 
 }  // namespace brain_bench

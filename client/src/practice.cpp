@@ -51,6 +51,9 @@ engine::Budget practice_budget(engine::Level level) {
   return {1000ms};
 }
 
+// Easy and medium reach their whole depth in a few milliseconds: a warm table gives them nothing.
+bool ponders(engine::Level level) { return level == engine::Level::hard; }
+
 Practice::Practice(board::StoneSet& stones, GameRecord& record, Dialogs& dialogs,
                    Controls& controls, ComputerPlayer& computer, std::uint64_t seed)
     : stones_(stones),
@@ -89,6 +92,7 @@ void Practice::start(engine::Level level, ColourChoice choice) {
   if (white) {
     enter(Phase::player);
     show_turn();
+    ponder();
   } else {
     ask_computer();
   }
@@ -111,8 +115,10 @@ void Practice::board_click(std::int32_t x, std::int32_t y) {
 void Practice::computer_moved(std::uint64_t id, engine::Move move) {
   if (id == hint_ && id == request_) {
     // A hint for the position still on the board, the player still to move.
-    if (phase_ == Phase::player && move.valid())
+    if (phase_ == Phase::player && move.valid()) {
       controls_.show_hint({board::pixel_of(move.x + 1), board::pixel_of(move.y + 1)});
+      ponder();  // the hint's think took the worker's thread
+    }
     return;
   }
   if (phase_ != Phase::computer || id != request_ || !move.valid()) return;  // a late answer
@@ -139,6 +145,7 @@ void Practice::after_move(std::uint64_t game, Phase next) {
     ask_computer();
   } else {
     enter(Phase::player);
+    ponder();
   }
 }
 
@@ -153,6 +160,11 @@ void Practice::ask_computer() {
   show_turn();
   computer_.think({position(), side_of(state_.rival_colour), level_, practice_budget(level_),
                    seed_ ^ (request_ * 0x9E3779B97F4A7C15ull), request_});
+}
+
+void Practice::ponder() {
+  if (!ponders(level_) || phase_ != Phase::player || !record_.in_progress()) return;
+  computer_.ponder({position(), side_of(state_.my_colour), level_, seed_ ^ (request_ + 1)});
 }
 
 engine::Position Practice::position() const {
@@ -179,6 +191,7 @@ bool Practice::undo() {
   state_.rival_move_pending = 0;
   enter(Phase::player);
   show_turn();
+  ponder();
   return true;
 }
 

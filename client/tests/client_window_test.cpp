@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 namespace client {
 namespace {
 
@@ -425,6 +428,36 @@ TEST_F(PracticeWindowTest, APairingEndsItAndTheLateAnswerIsDropped) {
   EXPECT_TRUE(records.kept.empty());  // one move of the player's leaves no record
   click_board(400, 400);
   EXPECT_EQ(server.read_exactly(10, 5s), "XQ:400:400");
+}
+
+// At the hard level the computer thinks on while the player does; the player's click still
+// places the stone in the click's own handling, and the answer follows within the level's time.
+TEST_F(PracticeWindowTest, WhileTheComputerPondersAClickShowsTheStoneAtOnce) {
+  start_practice(hard, white);
+  click_board(400, 400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board()->stones().stone_count() == 2; }, 10000));
+  const QPoint tries[] = {{100, 100}, {700, 700}, {100, 700}, {700, 100}, {150, 150}};
+  std::vector<qint64> clicks;
+  for (int move = 0; move < 3; ++move) {
+    QTest::qWait(1200);  // the player thinks; so does the computer
+    const int before = board()->stones().stone_count();
+    const auto free = std::ranges::find_if(
+        tries, [&](QPoint p) { return board()->stones().tag_at(p.x(), p.y()).empty(); });
+    ASSERT_NE(free, std::end(tries));
+    QElapsedTimer clicked;
+    clicked.start();
+    click_board(free->x(), free->y());
+    clicks.push_back(clicked.nsecsElapsed() / 1000);
+    EXPECT_EQ(board()->stones().stone_count(), before + 1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return board()->stones().stone_count() == before + 2; }, 5000))
+        << "no answer to move " << move + 2;
+    EXPECT_LT(clicked.elapsed(), 3000);
+  }
+  std::ranges::sort(clicks);
+  std::cout << "a click's handling while the computer ponders: " << clicks[1] << " us (median), "
+            << clicks.back() << " us (slowest)\n";
+  EXPECT_LT(clicks.back(), 200000);  // a generous bound: it never waits for the pondering
 }
 
 TEST(CallSound, IsAShortSoundTheProgramCarries) {

@@ -8,6 +8,7 @@
 #include <engine/engine.h>
 
 #include <chrono>
+#include <functional>
 
 namespace client::testing {
 namespace {
@@ -448,6 +449,100 @@ TEST_F(PracticeGame, AHintIsAMarkForThePlayersSideAndNoStone) {
   // Nor is one asked while the computer thinks.
   practice.ask_hint();
   EXPECT_EQ(computer.requests.size(), 4u);
+}
+
+// Only the hard level uses its whole budget, so only it thinks on in the player's time: from the
+// start when the player opens, and after every answer, about the board as the player sees it.
+TEST_F(PracticeGame, TheHardLevelPondersOnThePlayersTimeAfterEachAnswer) {
+  for (const Level level : {Level::easy, Level::medium, Level::hard}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    dialogs.answers = {true};
+    practice.start(level, ColourChoice::black);
+    EXPECT_FALSE(computer.pondering);  // the computer opens: its own think
+    answer(7, 7);
+    ASSERT_EQ(computer.pondering.has_value(), ponders(level));
+    if (!computer.pondering) continue;
+    EXPECT_EQ(computer.pondering->player, engine::Side::black);
+    EXPECT_EQ(computer.pondering->level, level);
+    EXPECT_EQ(computer.pondering->position.at({7, 7}), engine::Side::white);
+    EXPECT_EQ(computer.pondering->position.stone_count(), 1);
+
+    play(9, 9);  // the player's move stops it: the real think follows
+    EXPECT_FALSE(computer.pondering);
+    EXPECT_EQ(computer.requests.back().position.stone_count(), 2);
+    answer(6, 6);
+    ASSERT_TRUE(computer.pondering);
+    EXPECT_EQ(computer.pondering->position.stone_count(), 3);
+  }
+  EXPECT_TRUE(ponders(Level::hard));
+}
+
+// Whatever takes the board or the turn from the player stops the pondering, and an answer to a
+// question asked before it is never placed. Pondering goes on afterwards only where the player
+// is to move again, about the board then shown.
+TEST_F(PracticeGame, EveryEventThatTakesTheBoardOrTheTurnStopsThePondering) {
+  struct Case {
+    const char* name;
+    std::function<void()> event;
+    int pondered_stones;  // the stones of the pondering after the event; -1: none
+  };
+  const Case cases[] = {
+      {"the player's move", [&] { play(9, 9); }, -1},
+      {"undo", [&] { EXPECT_TRUE(practice.undo()); }, 2},
+      {"hint", [&] { practice.ask_hint(); }, -1},
+      {"a new game",
+       [&] {
+         dialogs.answers = {true};
+         practice.start(Level::hard, ColourChoice::black);
+       },
+       -1},
+      {"leaving (as closing the window does)",
+       [&] {
+         dialogs.answers = {true};
+         EXPECT_TRUE(confirm_leaving(state, record, dialogs, &practice));
+       },
+       -1},
+      {"a pairing", [&] { deliver("ST:\xB0\xD7\xC9\xAB:\xD5\xE6"); }, -1},  // ST:白色:真
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    practice.give_way();
+    practice.start(Level::hard, ColourChoice::white);
+    play(3, 3);
+    answer(2, 12);
+    play(4, 3);
+    answer(3, 12);
+    ASSERT_TRUE(computer.pondering);
+    const std::uint64_t answered = computer.requests.back().id;
+    const int stones_before = stones.stone_count();
+
+    c.event();
+
+    if (c.pondered_stones < 0) {
+      EXPECT_FALSE(computer.pondering);
+    } else {
+      ASSERT_TRUE(computer.pondering);
+      EXPECT_EQ(computer.pondering->position.stone_count(), c.pondered_stones);
+    }
+    // The last answer again, as a late one: never a second stone.
+    const int stones_after = stones.stone_count();
+    practice.computer_moved(answered, {5, 5});
+    EXPECT_EQ(stones.stone_count(), stones_after);
+    EXPECT_LE(stones_after, stones_before + 1);
+  }
+}
+
+TEST_F(PracticeGame, AfterAHintThePonderingGoesOnAboutTheSameBoard) {
+  practice.start(Level::hard, ColourChoice::white);
+  play(8, 8);
+  answer(7, 6);
+  practice.ask_hint();
+  EXPECT_FALSE(computer.pondering);
+  practice.computer_moved(computer.requests.back().id, {9, 8});
+  EXPECT_EQ(controls.hints.size(), 1u);
+  ASSERT_TRUE(computer.pondering);
+  EXPECT_EQ(computer.pondering->position.stone_count(), 2);
+  EXPECT_EQ(computer.pondering->player, engine::Side::white);
 }
 
 // A whole game with the real engine on both sides: the player's moves chosen by the hard level,

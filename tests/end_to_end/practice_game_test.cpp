@@ -33,7 +33,18 @@ engine::Position position_of(const std::vector<Point>& points) {
   return position;
 }
 
-using PracticeAgainstTheComputer = GameWorld;
+class PracticeAgainstTheComputer : public GameWorld {
+ protected:
+  // The player, white, clicks the move the engine at full strength chooses in `think` on the
+  // board as `before` shows it.
+  void play_white(Player& player, const std::vector<Point>& before, engine::Engine& chooser,
+                  std::chrono::milliseconds think) {
+    const engine::Move m =
+        chooser.think(position_of(before), engine::Side::white, {think}, engine::Level::hard);
+    ASSERT_TRUE(m.valid());
+    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+  }
+};
 
 // The player, white, chooses its moves with the engine's full strength against the easy level;
 // the game ends within a generous number of moves, whoever wins. Nothing reaches the server.
@@ -59,10 +70,7 @@ TEST_F(PracticeAgainstTheComputer, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKe
     const std::vector<Point> before = board_points(player);
     const int count = stones_on(before);
     ASSERT_EQ(count, 2 * move) << "the computer did not answer move " << move;
-    const engine::Move m = chooser.think(position_of(before), engine::Side::white,
-                                         {std::chrono::milliseconds(300)}, engine::Level::hard);
-    ASSERT_TRUE(m.valid());
-    click_board(player, 50 * (m.x + 1), 50 * (m.y + 1));
+    ASSERT_NO_FATAL_FAILURE(play_white(player, before, chooser, 300ms));
     const auto clicked = Clock::now();
     ASSERT_TRUE(wait_until([&] {
       ended = x_->has_window(player.process->pid(), end_boxes);
@@ -101,6 +109,66 @@ TEST_F(PracticeAgainstTheComputer, AGameAgainstTheEasyLevelIsPlayedToItsEndAndKe
   EXPECT_NE(sgf.find("PW[Alice]PB[电脑（简单）]"), std::string::npos) << sgf;
   EXPECT_NE(sgf.find(won ? "RE[W+]" : lost ? "RE[B+]" : "RE[0]"), std::string::npos) << sgf;
   // The server heard nothing of it: no nickname, no move, no result.
+  EXPECT_EQ(log_count("收到的数据"), 0) << server_log();
+}
+
+// The hard level thinks on in the player's time: the player's stone still shows at once, the
+// answers come within the level's second, and 悔棋 during the pondering answers at once too.
+TEST_F(PracticeAgainstTheComputer, AHardGameWithPonderingPlaysOnAndTheWindowStaysResponsive) {
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  Player& player = start_player();
+  click_control(player, controls_of(player).level_box);  // the hard level below the medium one
+  std::this_thread::sleep_for(500ms);
+  x_->key("Down");
+  x_->key("Return");
+  std::this_thread::sleep_for(300ms);
+  click_control(player, controls_of(player).practice_button);  // white: the player opens
+
+  engine::Engine chooser(std::size_t{4} << 20);
+  std::vector<std::chrono::milliseconds> stones, answers, shots;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  };
+  for (int move = 0; move < 6; ++move) {
+    const auto shot = Clock::now();  // what one look at the board costs, for the figures
+    const std::vector<Point> before = board_points(player);
+    shots.push_back(since(shot));
+    const int count = stones_on(before);
+    ASSERT_EQ(count, 2 * move) << "the computer did not answer move " << move;
+    // The player thinks a while, and the computer with it.
+    ASSERT_NO_FATAL_FAILURE(play_white(player, before, chooser, 1500ms));
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(wait_until([&] { return stones_on(board_points(player)) > count; }));
+    stones.push_back(since(clicked));
+    ASSERT_TRUE(wait_until([&] { return stones_on(board_points(player)) == count + 2; }))
+        << "no answer to move " << move + 1;
+    answers.push_back(since(clicked));
+    ASSERT_FALSE(x_->has_window(player.process->pid(), end_boxes)) << "ended at " << move + 1;
+  }
+  std::this_thread::sleep_for(1500ms);  // pondering again
+  click_control(player, controls_of(player).undo_button);
+  const auto undone = Clock::now();
+  ASSERT_TRUE(wait_until([&] { return stones_on(board_points(player)) == 10; }))
+      << "悔棋 did not take back the last move and its answer";
+  const auto undo_ms = since(undone);
+  std::this_thread::sleep_for(1500ms);  // and pondering about the board after 悔棋
+  keep_picture(player, "practice-pondering.png");
+  EXPECT_EQ(stones_on(board_points(player)), 10);  // nothing came of the pondering
+
+  std::sort(stones.begin(), stones.end());
+  std::sort(answers.begin(), answers.end());
+  std::sort(shots.begin(), shots.end());
+  std::cout << "hard practice game with pondering: the player's stone seen within "
+            << stones[stones.size() / 2].count() << " ms (median) and " << stones.back().count()
+            << " ms (slowest) of the click, the computer's within "
+            << answers[answers.size() / 2].count() << " and " << answers.back().count()
+            << " ms; 悔棋 seen within " << undo_ms.count()
+            << " ms; screenshots included, one look at the board taking "
+            << shots[shots.size() / 2].count() << " ms (median)\n";
+  // Generous bounds, for a loaded machine: the stone never waits for the pondering to end, and
+  // the answer never for more than the level's second.
+  EXPECT_LT(stones.back(), 2000ms);
+  EXPECT_LT(answers.back(), 4000ms);
   EXPECT_EQ(log_count("收到的数据"), 0) << server_log();
 }
 

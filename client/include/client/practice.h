@@ -36,14 +36,30 @@ struct ThinkRequest {
 // The time each level may take, well within what a player waits for without noticing.
 engine::Budget practice_budget(engine::Level level);
 
+// What the computer thinks about on the player's time: the position on the board, the player to
+// move. Nothing is answered; the think that follows the player's move finds its table warm.
+struct PonderRequest {
+  engine::Position position;
+  engine::Side player = engine::Side::white;
+  engine::Level level = engine::Level::hard;
+  std::uint64_t seed = 0;
+};
+
+// Whether the computer of `level` thinks on the player's time: only where its answers use their
+// whole budget, so that a deeper table can make them better.
+bool ponders(engine::Level level);
+
 // The computer's side of a practice game, asked on the window thread and answering on it later
 // through Practice::computer_moved.
 class ComputerPlayer {
  public:
   virtual ~ComputerPlayer() = default;
+  // Stops any pondering first, without waiting for it.
   virtual void think(const ThinkRequest& request) = 0;
-  // The answer to the request in flight is no longer wanted; it may still come.
+  // The answer to the request in flight is no longer wanted; it may still come. Pondering stops.
   virtual void cancel() = 0;
+  // Thinks on the player's time until the next think or cancel; answers nothing.
+  virtual void ponder(const PonderRequest& request) = 0;
 };
 
 class Practice {
@@ -85,6 +101,8 @@ class Practice {
   // Every change of phase goes here: the practice tools follow it.
   void enter(Phase phase);
   void ask_computer();
+  // The player is to move: at the levels that do, the computer thinks on meanwhile.
+  void ponder();
   // After a move: the game went on, ended, or gave way while a box was open.
   void after_move(std::uint64_t game, Phase next);
   engine::Position position() const;

@@ -515,6 +515,7 @@ void ClientWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   extension_.leave();
+  engine_worker_->cancel();  // the computer stops thinking, on the player's time too
   save_settings(true);
   event->accept();
 }

@@ -15,13 +15,17 @@ EngineWorker::~EngineWorker() {
   watcher_.waitForFinished();
 }
 
-void EngineWorker::think(const ThinkRequest& request) {
+void EngineWorker::think(const ThinkRequest& request) { ask(request); }
+
+void EngineWorker::ponder(const PonderRequest& request) { ask(request); }
+
+void EngineWorker::ask(Job job) {
   if (watcher_.isRunning()) {
     cancel_ = true;
-    waiting_ = request;
+    waiting_ = std::move(job);
     return;
   }
-  run(request);
+  run(std::move(job));
 }
 
 void EngineWorker::cancel() {
@@ -29,22 +33,32 @@ void EngineWorker::cancel() {
   waiting_.reset();
 }
 
-void EngineWorker::run(ThinkRequest request) {
+void EngineWorker::run(Job job) {
   if (!engine_) engine_ = std::make_unique<engine::Engine>();
   cancel_ = false;
-  running_ = request.id;
-  watcher_.setFuture(QtConcurrent::run([this, request = std::move(request)] {
-    return engine_->think(request.position, request.side, request.budget, request.level,
-                          request.seed, &cancel_);
+  if (const auto* request = std::get_if<PonderRequest>(&job)) {
+    answering_.reset();
+    watcher_.setFuture(QtConcurrent::run([this, request = *request] {
+      pondering_.run(*engine_, request, &cancel_);
+      return engine::Move{};
+    }));
+    return;
+  }
+  const ThinkRequest& request = std::get<ThinkRequest>(job);
+  answering_ = request.id;
+  watcher_.setFuture(QtConcurrent::run([this, request] {
+    return engine_->think(request.position, request.side, pondering_.budget_for(request),
+                          request.level, request.seed, &cancel_);
   }));
 }
 
 void EngineWorker::finished() {
   const engine::Move move = watcher_.result();
-  const std::uint64_t id = running_;
+  const std::optional<std::uint64_t> id = answering_;
   if (waiting_) run(*std::exchange(waiting_, std::nullopt));
   // An answer nobody waits for any more is told all the same: the practice knows its own.
-  emit moved(id, move.x, move.y);
+  // Pondering tells nothing.
+  if (id) emit moved(*id, move.x, move.y);
 }
 
 }  // namespace client

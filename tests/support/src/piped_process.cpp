@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <test_support/piped_process.h>
@@ -46,37 +45,11 @@ PipedProcess::~PipedProcess() {
 }
 
 bool PipedProcess::send_line(const std::string& line) {
-  const std::string text = line + "\n";
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t n = write(to_child_, text.data() + sent, text.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += std::size_t(n);
-  }
-  return true;
+  return posix::write_all(to_child_, line + "\n");
 }
 
 std::optional<std::string> PipedProcess::read_line(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    if (const auto end = buffered_.find('\n'); end != std::string::npos) {
-      std::string line = buffered_.substr(0, end);
-      buffered_.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{from_child_, POLLIN, 0};
-    if (poll(&p, 1, int(left.count())) <= 0) continue;
-    char chunk[4096];
-    const ssize_t n = read(from_child_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    buffered_.append(chunk, std::size_t(n));
-  }
+  return from_child_buffer_.read_line(from_child_, Clock::now() + timeout);
 }
 
 std::optional<int> PipedProcess::wait_for_exit(std::chrono::milliseconds timeout) {

@@ -123,14 +123,27 @@ class FakeRecordStore : public client::RecordStore {
   std::vector<std::string> kept;
 };
 
-// Keeps what the computer is asked; the test answers, as late as it likes.
+// Keeps what the computer is asked; the test answers, as late as it likes. Pondering lasts
+// until the next think or cancel, as the worker's does.
 class FakeComputer : public client::ComputerPlayer {
  public:
-  void think(const client::ThinkRequest& request) override { requests.push_back(request); }
-  void cancel() override { ++cancels; }
+  void think(const client::ThinkRequest& request) override {
+    requests.push_back(request);
+    pondering.reset();
+  }
+  void cancel() override {
+    ++cancels;
+    pondering.reset();
+  }
+  void ponder(const client::PonderRequest& request) override {
+    pondering = request;
+    ++ponders;
+  }
 
   std::vector<client::ThinkRequest> requests;
   int cancels = 0;
+  std::optional<client::PonderRequest> pondering;  // the pondering going on
+  int ponders = 0;
 };
 
 // Every call as one line of text, e.g. "line 50 50 750 50" or "picture 123" (its byte count).

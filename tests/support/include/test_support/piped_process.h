@@ -1,6 +1,7 @@
 #pragma once
 // A program the test talks to through its standard input and output, line by line; killed on
 // destruction if still running.
+#include <posix/line_pipe.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -28,7 +29,7 @@ class PipedProcess {
   pid_t pid_ = -1;
   int to_child_ = -1;
   int from_child_ = -1;
-  std::string buffered_;
+  posix::LineBuffer from_child_buffer_;
   std::optional<int> status_;
 };
 
