@@ -4,20 +4,6 @@
 
 namespace client {
 
-namespace {
-
-bool same_stones(const engine::Position& a, const engine::Position& b) {
-  if (a.size() != b.size() || a.stone_count() != b.stone_count()) return false;
-  for (int y = 0; y < a.size(); ++y) {
-    for (int x = 0; x < a.size(); ++x) {
-      if (a.at({x, y}) != b.at({x, y})) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 engine::Move Pondering::run(engine::Engine& engine, const PonderRequest& request,
                             const std::atomic<bool>* cancel) {
   pondered_.reset();
@@ -50,7 +36,7 @@ engine::Move Pondering::run(engine::Engine& engine, const PonderRequest& request
 
 bool Pondering::hit(const ThinkRequest& request) const {
   return pondered_ && request.side == side_ && request.level == level_ &&
-         same_stones(*pondered_, request.position);
+         *pondered_ == request.position;
 }
 
 engine::Budget Pondering::budget_for(const ThinkRequest& request) {

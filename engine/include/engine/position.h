@@ -34,6 +34,8 @@ class Position {
   bool remove(Move m);
   int stone_count() const { return stones_; }
   bool full() const { return stones_ == size_ * size_; }
+  // The same size and the same stones on the same points.
+  friend bool operator==(const Position&, const Position&) = default;
 
  private:
   int size_;
