@@ -18,6 +18,7 @@
 
 #include <engine/engine.h>
 #include <engine/position.h>
+#include <game_lines.h>
 
 #include <algorithm>
 #include <atomic>
@@ -89,15 +90,9 @@ std::vector<Game> read_games(const std::string& file) {
   std::ifstream in(file);
   if (!in) std::fprintf(stderr, "ponder_bench: cannot read %s\n", file.c_str()), std::exit(2);
   std::vector<Game> games;
-  std::string line, word;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    Game game;
-    while (words >> word) {
-      int x = -1, y = -1;
-      if (std::sscanf(word.c_str(), "%d,%d", &x, &y) == 2) game.push_back({x, y});
-    }
-    if (!game.empty()) games.push_back(std::move(game));
+  for (std::string line; std::getline(in, line);) {
+    if (auto game = game_lines::parse(line); game && !game->moves.empty())
+      games.push_back(std::move(game->moves));
   }
   return games;
 }

@@ -10,6 +10,7 @@
 // weights from such games.
 #include <engine/engine.h>
 #include <engine/position.h>
+#include <game_lines.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,15 +157,11 @@ Game play(const Options& o, const std::vector<Move>& start, bool first_is_black)
   }
 }
 
-// The game as one line of FILE: b, w or d, the first program's colour, then the moves.
+// The game as one line of FILE.
 void record(const std::string& file, const Game& g, bool first_is_black) {
   std::ofstream out(file, std::ios::app);
-  out << (g.result == Result::draw ? 'd'
-          : g.black_won            ? 'b'
-                                   : 'w')
-      << ' ' << (first_is_black ? 'b' : 'w');
-  for (const Move m : g.moves) out << ' ' << text_of(m);
-  out << '\n';
+  const char result = g.result == Result::draw ? 'd' : g.black_won ? 'b' : 'w';
+  out << game_lines::text_of({result, first_is_black ? 'b' : 'w', g.moves}) << '\n';
   if (!out) std::fprintf(stderr, "brain_match: cannot append to %s\n", file.c_str());
 }
 

@@ -15,6 +15,7 @@
 // before and after, says whether the fit pays. Prints the fitted weights as lines to put in
 // eval_params.h.
 #include <engine/position.h>
+#include <game_lines.h>
 
 #include <algorithm>
 #include <cmath>
@@ -131,26 +132,22 @@ std::vector<Sample> read_games(const std::vector<std::pair<std::string, Learn>>&
   for (const auto& [file, learn] : files) {
     std::ifstream in(file);
     if (!in) std::fprintf(stderr, "engine_fit: cannot read %s\n", file.c_str()), std::exit(2);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::string result, first, move;
-      if (!(words >> result >> first) || (result != "b" && result != "w" && result != "d") ||
-          (first != "b" && first != "w"))
-        continue;
+    for (std::string line; std::getline(in, line);) {
+      const auto game = game_lines::parse(line);
+      if (!game) continue;
       const bool held_out = games++ % 10 == 9;
       Board board(engine::Position(15), engine::Side::white);  // colour 0 moves first
-      for (int ply = 0; words >> move; ++ply) {
-        int x = -1, y = -1;
-        if (std::sscanf(move.c_str(), "%d,%d", &x, &y) != 2 || x < 0 || y < 0 || x >= 15 ||
-            y >= 15 || !board.is_empty(board.index(x, y)))
-          break;
+      for (int ply = 0; ply < int(game->moves.size()); ++ply) {
+        const auto [x, y] = game->moves[ply];
+        if (x >= 15 || y >= 15 || !board.is_empty(board.index(x, y))) break;
         const bool black_moves = ply % 2 == 0;
-        const bool first_moves = (first == "b") == black_moves;
+        const bool first_moves = (game->first == 'b') == black_moves;
         const bool learned = learn == Learn::both || (learn == Learn::first) == first_moves;
         if (ply >= skip && quiet(board)) {
           if (target == Target::results) {
-            const float r = result == "d" ? 0.5f : (result == "b") == black_moves ? 1.f : 0.f;
+            const float r = game->result == 'd'                    ? 0.5f
+                            : (game->result == 'b') == black_moves ? 1.f
+                                                                   : 0.f;
             samples.push_back({{sparse_of(features_of(board.features()))}, r, held_out});
           } else if (learned) {
             if (auto others = choices(board, board.index(x, y)); !others.empty())
