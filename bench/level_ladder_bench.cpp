@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
   const int games = argc > 1 ? std::atoi(argv[1]) : 20;
   const std::uint64_t first_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   engine::Engine engine;
-  for (const auto& [level, name] :
-       {std::pair{Level::easy, "easy"}, std::pair{Level::medium, "medium"}}) {
+  for (const Level level : {Level::easy, Level::medium}) {
     int level_won = 0, greedy_won = 0, draws = 0;
     for (int game = 0; game < games; ++game) {
       engine.clear_table();
@@ -120,8 +119,8 @@ int main(int argc, char** argv) {
           break;
       }
     }
-    std::printf("%-6s vs greedy: %d games, level won %d, greedy won %d, drawn %d\n", name, games,
-                level_won, greedy_won, draws);
+    std::printf("%-6s vs greedy: %d games, level won %d, greedy won %d, drawn %d\n",
+                engine::level_name(level).data(), games, level_won, greedy_won, draws);
     std::fflush(stdout);
   }
   return 0;

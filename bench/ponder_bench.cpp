@@ -65,9 +65,9 @@ Options options_of(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
     if (name == "--level") {
-      options.level = value == "easy"     ? Level::easy
-                      : value == "medium" ? Level::medium
-                                          : Level::hard;
+      const auto level = engine::level_named(value);
+      if (!level) usage();
+      options.level = *level;
     } else if (name == "--ponder-ms") {
       options.ponder_ms = std::atoi(value.c_str());
     } else if (name == "--positions") {
@@ -304,11 +304,8 @@ void print(const Options& options, std::size_t positions, const Tally& tally) {
   std::printf(
       "level %s, budget %lld ms, pondering %d ms: %zu positions, %d decided by a forced move or "
       "win, of the other %zu the guess hit %d (%.0f%%)\n\n",
-      options.level == Level::hard     ? "hard"
-      : options.level == Level::medium ? "medium"
-                                       : "easy",
-      static_cast<long long>(budget.time.count()), options.ponder_ms, positions, decided, open,
-      hits, open ? 100.0 * hits / open : 0.0);
+      engine::level_name(options.level).data(), static_cast<long long>(budget.time.count()),
+      options.ponder_ms, positions, decided, open, hits, open ? 100.0 * hits / open : 0.0);
   std::printf("| answer | positions | median depth | same move as 5 budgets | median ms |\n");
   std::printf("|---|---|---|---|---|\n");
   print("pondered, then the budget", pondered);

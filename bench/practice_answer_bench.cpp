@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     Figures figures;
     for (int game = 0; game < games; ++game)
       play_game(worker, level, moves, static_cast<std::uint64_t>(game + 1), figures);
-    const char* name = level == Level::easy ? "easy" : level == Level::medium ? "medium" : "hard";
-    std::printf("| %s | %lld | %zu | %.1f | %.1f | %.1f |\n", name,
+    std::printf("| %s | %lld | %zu | %.1f | %.1f | %.1f |\n", engine::level_name(level).data(),
                 static_cast<long long>(client::practice_budget(level).time.count()),
                 figures.answers_ms.size(), at(figures.answers_ms, 0.5), at(figures.answers_ms, 0.9),
                 at(figures.answers_ms, 1.0));

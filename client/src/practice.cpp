@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string_view level_name(engine::Level level) {
+// The level as the player reads it: 简单, 中等 or 困难.
+std::string_view shown_level_name(engine::Level level) {
   switch (level) {
     case engine::Level::easy:
       return text::easy;
@@ -30,7 +31,7 @@ std::string_view level_name(engine::Level level) {
 // "电脑（简单）", the rival's name in the record.
 std::string computer_name(engine::Level level) {
   return std::string(text::computer) + std::string(text::open_bracket) +
-         std::string(level_name(level)) + std::string(text::close_bracket);
+         std::string(shown_level_name(level)) + std::string(text::close_bracket);
 }
 
 engine::Side side_of(std::string_view colour) {

@@ -36,14 +36,9 @@ Options parse_options(const std::vector<std::string>& args) {
     if (i + 1 == args.size()) return bad(key + " wants a value");
     const std::string& value = args[++i];
     if (key == "--level") {
-      if (value == "easy")
-        o.level = engine::Level::easy;
-      else if (value == "medium")
-        o.level = engine::Level::medium;
-      else if (value == "hard")
-        o.level = engine::Level::hard;
-      else
-        return bad("unknown level " + value + " (easy, medium or hard)");
+      const auto level = engine::level_named(value);
+      if (!level) return bad("unknown level " + value + " (easy, medium or hard)");
+      o.level = *level;
     } else {
       std::uint64_t& target = key == "--seed" ? o.seed : o.nodes;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), target);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace engine {
 
@@ -16,6 +18,17 @@ enum class Level : std::uint8_t {
   medium,  // a club player: a few plies, sees its own and the rival's wins by fours
   hard,    // full strength: deep search and wins by threes as well as fours
 };
+
+// The level's name on command lines and in figures: easy, medium or hard.
+constexpr std::string_view level_name(Level level) {
+  return level == Level::easy ? "easy" : level == Level::medium ? "medium" : "hard";
+}
+// The level of that name; nothing for any other.
+constexpr std::optional<Level> level_named(std::string_view name) {
+  for (const Level level : {Level::easy, Level::medium, Level::hard})
+    if (level_name(level) == name) return level;
+  return std::nullopt;
+}
 
 struct Budget {
   std::chrono::milliseconds time{1000};  // the move is out by then, give or take a few ms
